@@ -1,0 +1,188 @@
+#include "component_fixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kt514::vst3::test {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(ComponentIdentity, NewComponentReportsRuntimeDefaultsAndNoMeter) {
+    auto* component = static_cast<Component*>(static_cast<IAudioProcessor*>(Component::createInstance(nullptr)));
+    for (int slot = 0; slot < kParameterCount; ++slot)
+        EXPECT_EQ(component->getParamNormalized(kParameterOrder[slot]), kRuntimeDefaults[slot]) << slot;
+    Component::MeterSnapshot meter;
+    ASSERT_TRUE(component->readMeterSnapshot(meter));
+    EXPECT_EQ(meter.mode, -1);
+    EXPECT_EQ(meter.timeMs, 0);
+
+    EXPECT_STREQ(component->isA(), "Component");
+    EXPECT_FALSE(component->isA("SingleComponentEffect"));
+    EXPECT_FALSE(component->isA(nullptr));
+    EXPECT_FALSE(component->isTypeOf("EditController", false));
+    for (const char* base : {"Component", "SingleComponentEffect", "EditControllerEx1", "EditController",
+                             "ComponentBase", "FObject"})
+        EXPECT_TRUE(component->isTypeOf(base, true)) << base;
+    EXPECT_FALSE(component->isTypeOf(nullptr, true));
+    component->release();
+}
+
+TEST_F(ComponentTest, InitializeTwiceIsRefused) { EXPECT_EQ(component->initialize(&host), kResultFalse); }
+
+TEST_F(ComponentTest, ParameterInformation) {
+    struct Row {
+        ParamID id;
+        const char* title;
+        const char* units;
+        int32 steps;
+        int32 flags;
+        double defaultNormalized;
+    };
+    const Row rows[] = {
+        {kPresetId, "Preset", "", 1, ParameterInfo::kIsProgramChange, 0},
+        {kBypassId, "Bypass", "", 1, 0x10009, 0},
+        {0, "Gain", "dB", 0, 1, 0.7868361902876972},
+        {1, "Body", "dB", 0, 1, 0.8250095620788229},
+        {2, "Slay", "%", 0, 1, 1},
+        {3, "LoFi", "", 1, 9, 0},
+        {4, "Module On", "", 1, 9, 0},
+        {5, "Mix", " %", 0, 1, 1},
+        {6, "Input Gain", " dB", 0, 1, 0.8},
+        {7, "Meter Mode", "", 0, 1, 0.5},
+    };
+    ASSERT_EQ(component->getParameterCount(), 10);
+    for (int32 i = 0; i < 10; ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(component->getParameterInfo(i, info), kResultOk);
+        const Row& row = rows[i];
+        EXPECT_EQ(info.id, row.id) << i;
+        EXPECT_EQ(narrow(info.title), row.title);
+        EXPECT_EQ(narrow(info.units), row.units) << row.title;
+        EXPECT_EQ(narrow(info.shortTitle), "") << row.title;
+        EXPECT_EQ(info.stepCount, row.steps) << row.title;
+        EXPECT_EQ(info.flags, row.flags) << row.title;
+        EXPECT_EQ(info.unitId, 0) << row.title;
+        EXPECT_NEAR(info.defaultNormalizedValue, row.defaultNormalized, 1e-15) << row.title;
+    }
+    // Module On runs on although its reset-to-default value is off.
+    EXPECT_EQ(component->getParamNormalized(4), 1.0);
+
+    EXPECT_EQ(component->getBusCount(kAudio, kInput), 1);
+    EXPECT_EQ(component->getBusCount(kAudio, kOutput), 1);
+    EXPECT_EQ(component->getBusCount(kEvent, kInput), 0);
+    for (BusDirection direction : {kInput, kOutput}) {
+        BusInfo bus{};
+        ASSERT_EQ(component->getBusInfo(kAudio, direction, 0, bus), kResultTrue);
+        EXPECT_EQ(bus.channelCount, 2);
+        EXPECT_EQ(bus.busType, kMain);
+        EXPECT_EQ(bus.flags, static_cast<uint32>(BusInfo::kDefaultActive));
+        EXPECT_EQ(narrow(bus.name), direction == kInput ? "Main Input" : "Output");
+    }
+}
+
+TEST_F(ComponentTest, ValueTexts) {
+    struct Case {
+        ParamID id;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0.7868361902876972, "27.0"}, {0, 1, "36.0"},      {0, kNaN, "0.0"},          {0, kInf, "0.0"},
+        {1, 0.8250095620788229, "-1.7"}, {1, -kInf, "-10.0"}, {2, 1, "100.0"},           {5, 1, "100"},
+        {5, 0.29, "28"},                 {6, 0.8, "0.0"},     {6, 0, "-96.0"},           {3, 0.5, "on"},
+        {3, 0.49, "off"},                {4, 1, "on"},        {7, 0.5, "Gain Reduction"}, {7, 0.25, "Gain Reduction"},
+        {7, 0.2, "In"},                  {7, 0.75, "Out"},
+    };
+    for (const Case& c : cases) {
+        String128 text{};
+        ASSERT_EQ(component->getParamStringByValue(c.id, c.value, text), kResultTrue) << c.id;
+        EXPECT_EQ(narrow(text), c.text) << "id " << c.id << " value " << c.value;
+    }
+    for (ParamID id : {kPresetId, kBypassId}) {
+        String128 text{'x', 0};
+        EXPECT_EQ(component->getParamStringByValue(id, 1.0, text), kResultFalse);
+        EXPECT_EQ(text[0], 0);
+    }
+}
+
+TEST_F(ComponentTest, TextEntry) {
+    struct Case {
+        ParamID id;
+        const char* text;
+        bool accepted;
+        double value; // when accepted
+    };
+    const Case cases[] = {
+        {1, "-5", true, 0.5},
+        {6, "30", true, 1.0}, // clamped
+        {5, "50", true, 0.5},
+        {5, "50 %", true, 0.5},
+        {6, " -5 dB", true, 91.0 / 120.0},
+        {3, "ON", true, 1.0},
+        {3, "Off", true, 0.0},
+        {3, "0.7", true, 0.7},
+        {4, "on", true, 1.0},
+        {0, "36", true, 1.0},
+        {0, "0", true, 0.0},
+        {0, "-3", true, 0.0},
+        // Gain text shows 36 * v^1.2, so typing a shown value gives that value back.
+        {0, "27", true, 0.7868362975662361},
+        // Text that is not a number is refused instead of read as 0.
+        {0, "abc", false, 0},
+        {6, "dB", false, 0},
+        {1, "", false, 0},
+        {1, "   ", false, 0},
+        {3, "maybe", false, 0},
+        {6, "nan", false, 0},
+        {6, "inf", false, 0},
+        {7, "1", false, 0},
+        {kBypassId, "1", false, 0},
+        {kPresetId, "1", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = text16(c.text);
+        ParamValue value = -1;
+        const tresult result =
+            component->getParamValueByString(c.id, reinterpret_cast<TChar*>(text.data()), value);
+        if (c.accepted) {
+            EXPECT_EQ(result, kResultTrue) << c.id << " '" << c.text << "'";
+            EXPECT_NEAR(value, c.value, 1e-9) << c.id << " '" << c.text << "'";
+        } else {
+            EXPECT_EQ(result, kResultFalse) << c.id << " '" << c.text << "'";
+            EXPECT_EQ(value, -1) << "a refused text leaves the value alone";
+        }
+    }
+    // A wide character whose low byte is a digit is not a digit.
+    std::u16string wide = {char16_t(0x0131), 0};
+    ParamValue value = -1;
+    EXPECT_EQ(component->getParamValueByString(6, reinterpret_cast<TChar*>(wide.data()), value), kResultFalse);
+}
+
+TEST_F(ComponentTest, TypedGainShowsWhatWasTyped) {
+    for (const char* typed : {"0.0", "3.5", "12.0", "27.0", "35.9"}) {
+        std::u16string text = text16(typed);
+        ParamValue value = -1;
+        ASSERT_EQ(component->getParamValueByString(0, reinterpret_cast<TChar*>(text.data()), value), kResultTrue);
+        String128 shown{};
+        component->getParamStringByValue(0, value, shown);
+        EXPECT_EQ(narrow(shown), typed);
+    }
+}
+
+TEST_F(ComponentTest, SetParamNormalizedClampsIntoTheCache) {
+    EXPECT_EQ(component->setParamNormalized(0, 1.5), kResultOk);
+    EXPECT_EQ(component->getParamNormalized(0), 1.0);
+    EXPECT_EQ(component->getParameterObject(0)->getNormalized(), 1.0);
+    EXPECT_EQ(component->setParamNormalized(0, kNaN), kResultOk);
+    EXPECT_EQ(component->getParamNormalized(0), 0.0);
+
+    const std::vector<double> before = allValues();
+    EXPECT_EQ(component->setParamNormalized(99, 0.5), kResultFalse);
+    EXPECT_EQ(allValues(), before);
+    EXPECT_EQ(component->getParamNormalized(99), 0.0);
+}
+
+} // namespace
+} // namespace kt514::vst3::test
