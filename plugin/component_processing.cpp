@@ -197,10 +197,10 @@ bool Component::readMeterSnapshot(MeterSnapshot& out) const {
         const std::uint64_t before = meterSequence.load(std::memory_order_acquire);
         if (before & 1u)
             continue;
-        const MeterSnapshot read{meterDecibels.load(std::memory_order_relaxed),
-                                 meterSnapshotMode.load(std::memory_order_relaxed),
-                                 meterTimeMs.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire loads keep the second look at the counter after them.
+        const MeterSnapshot read{meterDecibels.load(std::memory_order_acquire),
+                                 meterSnapshotMode.load(std::memory_order_acquire),
+                                 meterTimeMs.load(std::memory_order_acquire)};
         if (meterSequence.load(std::memory_order_relaxed) == before) {
             out = read;
             return true;

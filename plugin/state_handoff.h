@@ -28,9 +28,9 @@ public:
         const std::uint64_t before = sequence_.load(std::memory_order_acquire);
         if (before == taken_ || (before & 1u) != 0)
             return false;
+        // Acquire loads keep the second look at the counter after them.
         for (int i = 0; i < kParameterCount; ++i)
-            out[i] = values_[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            out[i] = values_[i].load(std::memory_order_acquire);
         if (sequence_.load(std::memory_order_relaxed) != before)
             return false;
         taken_ = before;

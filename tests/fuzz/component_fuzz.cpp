@@ -1,0 +1,178 @@
+// Arbitrary bytes become a sequence of host calls: state loads, processing with arbitrary parameter
+// queues, block sizes and bus layouts, set-ups, edits and text entry. Whatever arrives, calls return
+// defined results and audio that is not bypassed stays finite.
+
+#include "component_fuzz.h"
+
+#include "plugin/component.h"
+#include "support/host_doubles.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using kt514::vst3::Component;
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
+    bool empty() const { return position >= size; }
+    template <typename T>
+    T take() {
+        T value{};
+        const std::size_t n = std::min(sizeof(T), size - std::min(position, size));
+        std::memcpy(&value, data + position, n);
+        position += n;
+        return value;
+    }
+    std::vector<unsigned char> block(std::size_t n) {
+        n = std::min(n, size - std::min(position, size));
+        std::vector<unsigned char> out(data + position, data + position + n);
+        position += n;
+        return out;
+    }
+
+private:
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position = 0;
+};
+
+void require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+bool knownResult(tresult r) {
+    return r == kResultOk || r == kResultFalse || r == kInvalidArgument || r == kNotImplemented;
+}
+
+ParamID pickId(Bytes& in) {
+    static const ParamID ids[] = {0x70727374, 0x62706173, 0, 1, 2, 3, 4, 5, 6, 7, 8, 99};
+    const std::uint8_t pick = in.take<std::uint8_t>();
+    return pick < 240 ? ids[pick % 12] : in.take<std::uint32_t>();
+}
+
+template <typename Sample>
+void processBlock(Component& component, Bytes& in) {
+    const int32 inChannels = in.take<std::uint8_t>() % 4;
+    const int32 outChannels = in.take<std::uint8_t>() % 8 == 0 ? (inChannels + 1) % 4 : inChannels;
+    const int32 frames = static_cast<int32>(in.take<std::uint16_t>() % 1100) - 20;
+    const std::uint8_t nulls = in.take<std::uint8_t>();
+
+    testhost::ParamChanges changes;
+    const int queues = in.take<std::uint8_t>() % 5;
+    for (int q = 0; q < queues; ++q) {
+        const ParamID id = pickId(in);
+        std::vector<testhost::ParamQueue::Point> points(in.take<std::uint8_t>() % 4);
+        for (auto& point : points)
+            point = {in.take<std::uint16_t>() % 1024, in.take<double>()};
+        changes.add(id, points);
+    }
+
+    const int32 capacity = std::max(frames, 1);
+    std::vector<std::vector<Sample>> inBuffers(4, std::vector<Sample>(capacity));
+    std::vector<std::vector<Sample>> outBuffers(4, std::vector<Sample>(capacity));
+    const bool rawSamples = in.take<std::uint8_t>() & 1;
+    for (auto& channel : inBuffers)
+        for (int32 i = 0; i < capacity; ++i)
+            channel[i] = rawSamples && i < 64 ? static_cast<Sample>(in.take<double>())
+                                              : static_cast<Sample>(std::sin(0.01 * i));
+    std::vector<Sample*> inPtr, outPtr;
+    for (int c = 0; c < 4; ++c) {
+        inPtr.push_back(nulls & (1 << c) ? nullptr : inBuffers[c].data());
+        outPtr.push_back(nulls & (16 << c) ? nullptr : outBuffers[c].data());
+    }
+    AudioBusBuffers inputBus, outputBus;
+    inputBus.numChannels = inChannels;
+    outputBus.numChannels = outChannels;
+    testhost::Block<Sample>::setChannels(inputBus, inPtr.data());
+    testhost::Block<Sample>::setChannels(outputBus, outPtr.data());
+
+    ProcessData data;
+    data.symbolicSampleSize = sizeof(Sample) == 8 ? kSample64 : kSample32;
+    data.numSamples = frames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    data.inputParameterChanges = &changes;
+
+    const tresult result = component.process(data);
+    require(knownResult(result));
+    const bool bypassed = component.getParamNormalized(0x62706173) >= 0.5;
+    if (result == kResultOk && frames > 0 && !bypassed)
+        for (int32 c = 0; c < outChannels; ++c)
+            for (int32 i = 0; i < frames; ++i)
+                require(std::isfinite(outBuffers[c][i]));
+}
+
+} // namespace
+
+void fuzzComponent(const std::uint8_t* data, std::size_t size) {
+    Bytes in(data, size);
+    auto* component = static_cast<Component*>(static_cast<IAudioProcessor*>(Component::createInstance(nullptr)));
+    if (in.take<std::uint8_t>() & 1)
+        component->initialize(nullptr);
+
+    for (int step = 0; step < 64 && !in.empty(); ++step) {
+        switch (in.take<std::uint8_t>() % 8) {
+        case 0: {
+            testhost::ByteStream stream(in.block(in.take<std::uint8_t>() % 160));
+            require(knownResult(component->setState(&stream)));
+            break;
+        }
+        case 1:
+            processBlock<float>(*component, in);
+            break;
+        case 2:
+            processBlock<double>(*component, in);
+            break;
+        case 3: {
+            const ParamID id = pickId(in);
+            if (id != 0x62706173) // bypass reaches the processor through queues only in this driver
+                require(knownResult(component->setParamNormalized(id, in.take<double>())));
+            break;
+        }
+        case 4: {
+            ProcessSetup setup{kRealtime, static_cast<int32>(in.take<std::uint8_t>() % 3), 512, in.take<double>()};
+            require(knownResult(component->setupProcessing(setup)));
+            break;
+        }
+        case 5: {
+            SpeakerArrangement arrangements[2] = {in.take<std::uint64_t>(), in.take<std::uint64_t>()};
+            const int32 numIns = in.take<std::uint8_t>() % 3, numOuts = in.take<std::uint8_t>() % 3;
+            const tresult r = component->setBusArrangements(arrangements, numIns, arrangements + 1, numOuts);
+            require(r == kResultTrue || r == kResultFalse);
+            break;
+        }
+        case 6: {
+            testhost::ByteStream saved;
+            require(component->getState(&saved) == kResultOk && saved.bytes.size() == 132);
+            saved.position = 0;
+            require(component->setComponentState(&saved) == kResultOk);
+            break;
+        }
+        case 7: {
+            const ParamID id = pickId(in);
+            TChar text[72] = {};
+            const int length = in.take<std::uint8_t>() % 70;
+            for (int i = 0; i < length; ++i)
+                text[i] = static_cast<TChar>(in.take<std::uint16_t>());
+            ParamValue value = 0.5;
+            const tresult r = component->getParamValueByString(id, text, value);
+            require(r == kResultTrue || r == kResultFalse);
+            require(r != kResultTrue || (value >= 0.0 && value <= 1.0));
+            String128 shown{};
+            component->getParamStringByValue(id, in.take<double>(), shown);
+            break;
+        }
+        }
+    }
+    component->terminate();
+    component->release();
+}
