@@ -2,6 +2,12 @@
 
 #include "plugin/host_parameters.h"
 
+#if SMTG_OS_WINDOWS
+#include "editor/editor.h"
+#endif
+
+#include <cstring>
+
 namespace kt514::vst3 {
 
 using namespace Steinberg;
@@ -10,7 +16,9 @@ using namespace Steinberg::Vst;
 // "KT514CLEANROOM" followed by 00 01 when the four words are read as big-endian bytes.
 const FUID kComponentUID(0x4B543531, 0x34434C45, 0x414E524F, 0x4F4D0001);
 
-FUnknown* Component::createInstance(void*) { return static_cast<IAudioProcessor*>(new Component()); }
+FUnknown* Component::createInstance(void*) {
+    return static_cast<IAudioProcessor*>(new Component());
+}
 
 Component::Component() : processor(44100.0), processorValues(kRuntimeDefaults) {
     for (int slot = 0; slot < kParameterCount; ++slot)
@@ -64,6 +72,14 @@ tresult PLUGIN_API Component::setParamNormalized(ParamID id, ParamValue value) {
     return result;
 }
 
-IPlugView* PLUGIN_API Component::createView(FIDString) { return nullptr; }
+IPlugView* PLUGIN_API Component::createView(FIDString name) {
+#if SMTG_OS_WINDOWS
+    if (name && std::strcmp(name, ViewType::kEditor) == 0)
+        return createEditor(this);
+#else
+    (void)name; // no editor outside Windows yet
+#endif
+    return nullptr;
+}
 
 } // namespace kt514::vst3

@@ -60,8 +60,8 @@ public:
     // The meter reading of the last processed block, as the audio thread published it.
     struct MeterSnapshot {
         double decibels = 0;
-        std::int32_t mode = -1;   // 0 input, 1 gain reduction, 2 output, -1 none
-        std::int64_t timeMs = 0;  // steady clock; 0 = never written
+        std::int32_t mode = -1;  // 0 input, 1 gain reduction, 2 output, -1 none
+        std::int64_t timeMs = 0; // steady clock; 0 = never written
     };
     // Any thread: a consistent snapshot, or false when three tries met the audio thread mid-write.
     bool readMeterSnapshot(MeterSnapshot& out) const;
@@ -71,8 +71,7 @@ private:
     void applyAllParameters(bool includeModuleOn);
     void latchFinalParameterPoints(Steinberg::Vst::IParameterChanges* changes);
     void applyLoadedState();
-    template <typename Sample>
-    tresult processTyped(Steinberg::Vst::ProcessData& data);
+    template <typename Sample> tresult processTyped(Steinberg::Vst::ProcessData& data);
     void publishMeter();
 
     tresult readState(IBStream* stream);

@@ -14,6 +14,11 @@ namespace kt514::vst3 {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
+namespace {
+constexpr double kLowestSampleRate = 8000;
+constexpr double kHighestSampleRate = 768000;
+} // namespace
+
 void Component::applyParameter(ParamID id, double value) {
     const int slot = slotOf(id);
     if (slot < 0)
@@ -61,20 +66,28 @@ void Component::applyLoadedState() {
     applyAllParameters(true);
 }
 
-tresult PLUGIN_API Component::setActive(TBool) { return kResultOk; }
+tresult PLUGIN_API Component::setActive(TBool) {
+    return kResultOk;
+}
 
-tresult PLUGIN_API Component::setProcessing(TBool) { return kNotImplemented; }
+tresult PLUGIN_API Component::setProcessing(TBool) {
+    return kNotImplemented;
+}
 
-uint32 PLUGIN_API Component::getLatencySamples() { return 0; }
+uint32 PLUGIN_API Component::getLatencySamples() {
+    return 0;
+}
 
-uint32 PLUGIN_API Component::getTailSamples() { return 0; }
+uint32 PLUGIN_API Component::getTailSamples() {
+    return 0;
+}
 
 tresult PLUGIN_API Component::canProcessSampleSize(int32 symbolicSampleSize) {
     return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
 }
 
-tresult PLUGIN_API Component::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                                 SpeakerArrangement* outputs, int32 numOuts) {
+tresult PLUGIN_API Component::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                                 int32 numOuts) {
     if (numIns != 1 || numOuts != 1 || !inputs || !outputs)
         return kResultFalse;
     const auto inputChannels = std::bitset<64>(inputs[0]).count();
@@ -85,6 +98,10 @@ tresult PLUGIN_API Component::setBusArrangements(SpeakerArrangement* inputs, int
 }
 
 tresult PLUGIN_API Component::setupProcessing(ProcessSetup& setup) {
+    // The filters are designed for audio rates: far below 8 kHz the 3.5 kHz presence peak lies above
+    // the Nyquist frequency and turns unstable, and absurd rates overflow the hold length.
+    if (!(setup.sampleRate >= kLowestSampleRate && setup.sampleRate <= kHighestSampleRate))
+        return kInvalidArgument;
     const tresult result = SingleComponentEffect::setupProcessing(setup);
     if (result != kResultOk)
         return result;
@@ -110,19 +127,15 @@ tresult PLUGIN_API Component::process(ProcessData& data) {
 }
 
 namespace {
-template <typename Sample>
-Sample** channelsOf(AudioBusBuffers& bus);
-template <>
-float** channelsOf<float>(AudioBusBuffers& bus) {
+template <typename Sample> Sample** channelsOf(AudioBusBuffers& bus);
+template <> float** channelsOf<float>(AudioBusBuffers& bus) {
     return bus.channelBuffers32;
 }
-template <>
-double** channelsOf<double>(AudioBusBuffers& bus) {
+template <> double** channelsOf<double>(AudioBusBuffers& bus) {
     return bus.channelBuffers64;
 }
 
-template <typename Sample>
-bool isSilent(const Sample* channel, int32 count) {
+template <typename Sample> bool isSilent(const Sample* channel, int32 count) {
     for (int32 i = 0; i < count; ++i)
         if (!(channel[i] == 0)) // NaN is not silence
             return false;
@@ -130,8 +143,7 @@ bool isSilent(const Sample* channel, int32 count) {
 }
 } // namespace
 
-template <typename Sample>
-tresult Component::processTyped(ProcessData& data) {
+template <typename Sample> tresult Component::processTyped(ProcessData& data) {
     AudioBusBuffers& input = data.inputs[0];
     AudioBusBuffers& output = data.outputs[0];
     const int32 channels = input.numChannels;

@@ -17,11 +17,17 @@ constexpr int32 kStateMagic = 0x4B543534; // "KT54"
 constexpr int32 kStateVersion = 1;
 } // namespace
 
-tresult PLUGIN_API Component::getState(IBStream* stream) { return writeState(stream); }
+tresult PLUGIN_API Component::getState(IBStream* stream) {
+    return writeState(stream);
+}
 
-tresult PLUGIN_API Component::setState(IBStream* stream) { return readState(stream); }
+tresult PLUGIN_API Component::setState(IBStream* stream) {
+    return readState(stream);
+}
 
-tresult PLUGIN_API Component::setComponentState(IBStream* stream) { return readState(stream); }
+tresult PLUGIN_API Component::setComponentState(IBStream* stream) {
+    return readState(stream);
+}
 
 tresult Component::writeState(IBStream* stream) const {
     if (!stream)

@@ -132,7 +132,8 @@ void addHostParameters(Steinberg::Vst::ParameterContainer& parameters) {
     constexpr Steinberg::int32 automate = ParameterInfo::kCanAutomate;
     constexpr Steinberg::int32 list = ParameterInfo::kCanAutomate | ParameterInfo::kIsList;
 
-    parameters.addParameter(new Parameter(STR16("Preset"), kPresetId, nullptr, 0.0, 1, ParameterInfo::kIsProgramChange));
+    parameters.addParameter(
+        new Parameter(STR16("Preset"), kPresetId, nullptr, 0.0, 1, ParameterInfo::kIsProgramChange));
     parameters.addParameter(
         new Parameter(STR16("Bypass"), kBypassId, nullptr, 0.0, 1, list | ParameterInfo::kIsBypass));
 

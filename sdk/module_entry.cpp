@@ -16,7 +16,9 @@ bool enterModule() {
 }
 
 // Counts an unload; more unloads than loads are refused.
-bool leaveModule() { return loadCount.fetch_sub(1) - 1 >= 0; }
+bool leaveModule() {
+    return loadCount.fetch_sub(1) - 1 >= 0;
+}
 } // namespace
 
 #if SMTG_OS_WINDOWS
@@ -25,8 +27,12 @@ HINSTANCE ghInst = nullptr;
 wchar_t gPath[MAX_PATH] = {};
 
 extern "C" {
-SMTG_EXPORT_SYMBOL bool InitDll() { return enterModule(); }
-SMTG_EXPORT_SYMBOL bool ExitDll() { return leaveModule(); }
+SMTG_EXPORT_SYMBOL bool InitDll() {
+    return enterModule();
+}
+SMTG_EXPORT_SYMBOL bool ExitDll() {
+    return leaveModule();
+}
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {

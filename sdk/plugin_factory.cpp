@@ -6,9 +6,10 @@ Steinberg::CPluginFactory* gPluginFactory = nullptr;
 
 namespace Steinberg {
 
-CPluginFactory::CPluginFactory(const PFactoryInfo& info) : factoryInfo(info) { FUNKNOWN_CTOR }
+CPluginFactory::CPluginFactory(const PFactoryInfo& info)
+    : factoryInfo(info){FUNKNOWN_CTOR}
 
-CPluginFactory::~CPluginFactory() {
+      CPluginFactory::~CPluginFactory() {
     if (gPluginFactory == this)
         gPluginFactory = nullptr;
     FUNKNOWN_DTOR
@@ -54,7 +55,9 @@ tresult PLUGIN_API CPluginFactory::getFactoryInfo(PFactoryInfo* info) {
     return kResultOk;
 }
 
-int32 PLUGIN_API CPluginFactory::countClasses() { return static_cast<int32>(classes.size()); }
+int32 PLUGIN_API CPluginFactory::countClasses() {
+    return static_cast<int32>(classes.size());
+}
 
 tresult PLUGIN_API CPluginFactory::getClassInfo(int32 index, PClassInfo* info) {
     const ClassEntry* entry = entryAt(index);
@@ -100,6 +103,8 @@ tresult PLUGIN_API CPluginFactory::createInstance(FIDString cid, FIDString iid, 
     return kNoInterface;
 }
 
-tresult PLUGIN_API CPluginFactory::setHostContext(FUnknown*) { return kNotImplemented; }
+tresult PLUGIN_API CPluginFactory::setHostContext(FUnknown*) {
+    return kNotImplemented;
+}
 
 } // namespace Steinberg

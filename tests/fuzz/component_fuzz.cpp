@@ -22,8 +22,7 @@ class Bytes {
 public:
     Bytes(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
     bool empty() const { return position >= size; }
-    template <typename T>
-    T take() {
+    template <typename T> T take() {
         T value{};
         const std::size_t n = std::min(sizeof(T), size - std::min(position, size));
         std::memcpy(&value, data + position, n);
@@ -58,8 +57,7 @@ ParamID pickId(Bytes& in) {
     return pick < 240 ? ids[pick % 12] : in.take<std::uint32_t>();
 }
 
-template <typename Sample>
-void processBlock(Component& component, Bytes& in) {
+template <typename Sample> void processBlock(Component& component, Bytes& in) {
     const int32 inChannels = in.take<std::uint8_t>() % 4;
     const int32 outChannels = in.take<std::uint8_t>() % 8 == 0 ? (inChannels + 1) % 4 : inChannels;
     const int32 frames = static_cast<int32>(in.take<std::uint16_t>() % 1100) - 20;
@@ -81,8 +79,8 @@ void processBlock(Component& component, Bytes& in) {
     const bool rawSamples = in.take<std::uint8_t>() & 1;
     for (auto& channel : inBuffers)
         for (int32 i = 0; i < capacity; ++i)
-            channel[i] = rawSamples && i < 64 ? static_cast<Sample>(in.take<double>())
-                                              : static_cast<Sample>(std::sin(0.01 * i));
+            channel[i] =
+                rawSamples && i < 64 ? static_cast<Sample>(in.take<double>()) : static_cast<Sample>(std::sin(0.01 * i));
     std::vector<Sample*> inPtr, outPtr;
     for (int c = 0; c < 4; ++c) {
         inPtr.push_back(nulls & (1 << c) ? nullptr : inBuffers[c].data());

@@ -31,8 +31,7 @@ testhost::Module& module() {
     return loaded;
 }
 
-template <typename Interface>
-Interface* query(FUnknown* object) {
+template <typename Interface> Interface* query(FUnknown* object) {
     void* obj = nullptr;
     if (object->queryInterface(Interface::iid.toTUID(), &obj) != kResultOk)
         return nullptr;
@@ -45,8 +44,7 @@ struct Releaser {
             p->release();
     }
 };
-template <typename T>
-using Owned = std::unique_ptr<T, Releaser>;
+template <typename T> using Owned = std::unique_ptr<T, Releaser>;
 
 std::string narrow(const char16* s) {
     std::string out;
@@ -199,8 +197,8 @@ TEST_F(HostTest, ParametersThroughTheController) {
     Instance instance(factory.get());
     ASSERT_TRUE(instance.prepare(48000, kSample64));
     ASSERT_EQ(instance.controller->getParameterCount(), 10);
-    const char* titles[] = {"Preset", "Bypass", "Gain",      "Body",      "Slay",
-                            "LoFi",   "Module On", "Mix", "Input Gain", "Meter Mode"};
+    const char* titles[] = {"Preset", "Bypass",    "Gain", "Body",       "Slay",
+                            "LoFi",   "Module On", "Mix",  "Input Gain", "Meter Mode"};
     for (int32 i = 0; i < 10; ++i) {
         ParameterInfo info{};
         ASSERT_EQ(instance.controller->getParameterInfo(i, info), kResultOk);

@@ -35,10 +35,11 @@ public:
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
-    bool loaded() const { return handle != nullptr; }
+    bool loaded() const {
+        return handle != nullptr;
+    }
 
-    template <typename Function>
-    Function symbol(const char* name) const {
+    template <typename Function> Function symbol(const char* name) const {
 #if defined(_WIN32)
         return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
 #else

@@ -50,8 +50,7 @@ protected:
     }
 
     // Runs one block with optional parameter changes; returns the process result.
-    template <typename Sample>
-    tresult run(testhost::Block<Sample>& block, testhost::ParamChanges* changes = nullptr) {
+    template <typename Sample> tresult run(testhost::Block<Sample>& block, testhost::ParamChanges* changes = nullptr) {
         block.data.inputParameterChanges = changes;
         return component->process(block.data);
     }

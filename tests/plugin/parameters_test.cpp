@@ -22,14 +22,16 @@ TEST(ComponentIdentity, NewComponentReportsRuntimeDefaultsAndNoMeter) {
     EXPECT_FALSE(component->isA("SingleComponentEffect"));
     EXPECT_FALSE(component->isA(nullptr));
     EXPECT_FALSE(component->isTypeOf("EditController", false));
-    for (const char* base : {"Component", "SingleComponentEffect", "EditControllerEx1", "EditController",
-                             "ComponentBase", "FObject"})
+    for (const char* base :
+         {"Component", "SingleComponentEffect", "EditControllerEx1", "EditController", "ComponentBase", "FObject"})
         EXPECT_TRUE(component->isTypeOf(base, true)) << base;
     EXPECT_FALSE(component->isTypeOf(nullptr, true));
     component->release();
 }
 
-TEST_F(ComponentTest, InitializeTwiceIsRefused) { EXPECT_EQ(component->initialize(&host), kResultFalse); }
+TEST_F(ComponentTest, InitializeTwiceIsRefused) {
+    EXPECT_EQ(component->initialize(&host), kResultFalse);
+}
 
 TEST_F(ComponentTest, ParameterInformation) {
     struct Row {
@@ -89,11 +91,24 @@ TEST_F(ComponentTest, ValueTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 0.7868361902876972, "27.0"}, {0, 1, "36.0"},      {0, kNaN, "0.0"},          {0, kInf, "0.0"},
-        {1, 0.8250095620788229, "-1.7"}, {1, -kInf, "-10.0"}, {2, 1, "100.0"},           {5, 1, "100"},
-        {5, 0.29, "28"},                 {6, 0.8, "0.0"},     {6, 0, "-96.0"},           {3, 0.5, "on"},
-        {3, 0.49, "off"},                {4, 1, "on"},        {7, 0.5, "Gain Reduction"}, {7, 0.25, "Gain Reduction"},
-        {7, 0.2, "In"},                  {7, 0.75, "Out"},
+        {0, 0.7868361902876972, "27.0"},
+        {0, 1, "36.0"},
+        {0, kNaN, "0.0"},
+        {0, kInf, "0.0"},
+        {1, 0.8250095620788229, "-1.7"},
+        {1, -kInf, "-10.0"},
+        {2, 1, "100.0"},
+        {5, 1, "100"},
+        {5, 0.29, "28"},
+        {6, 0.8, "0.0"},
+        {6, 0, "-96.0"},
+        {3, 0.5, "on"},
+        {3, 0.49, "off"},
+        {4, 1, "on"},
+        {7, 0.5, "Gain Reduction"},
+        {7, 0.25, "Gain Reduction"},
+        {7, 0.2, "In"},
+        {7, 0.75, "Out"},
     };
     for (const Case& c : cases) {
         String128 text{};
@@ -144,8 +159,7 @@ TEST_F(ComponentTest, TextEntry) {
     for (const Case& c : cases) {
         std::u16string text = text16(c.text);
         ParamValue value = -1;
-        const tresult result =
-            component->getParamValueByString(c.id, reinterpret_cast<TChar*>(text.data()), value);
+        const tresult result = component->getParamValueByString(c.id, reinterpret_cast<TChar*>(text.data()), value);
         if (c.accepted) {
             EXPECT_EQ(result, kResultTrue) << c.id << " '" << c.text << "'";
             EXPECT_NEAR(value, c.value, 1e-9) << c.id << " '" << c.text << "'";

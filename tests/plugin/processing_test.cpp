@@ -56,8 +56,7 @@ TEST_F(ComponentTest, RefusedBlocksLeaveOutputAndMeterUntouched) {
         {"mono in, stereo out", [](Block<double>& b) { b.inputBus.numChannels = 1; }, kResultFalse},
         {"three channels", [](Block<double>& b) { b.inputBus.numChannels = b.outputBus.numChannels = 3; },
          kResultFalse},
-        {"zero channels", [](Block<double>& b) { b.inputBus.numChannels = b.outputBus.numChannels = 0; },
-         kResultFalse},
+        {"zero channels", [](Block<double>& b) { b.inputBus.numChannels = b.outputBus.numChannels = 0; }, kResultFalse},
         {"null channel array", [](Block<double>& b) { b.inputBus.channelBuffers64 = nullptr; }, kInvalidArgument},
         {"null right output", [](Block<double>& b) { b.outPtr[1] = nullptr; }, kInvalidArgument},
     };
@@ -176,10 +175,10 @@ TEST_F(ComponentTest, BusArrangements) {
         tresult expected;
     };
     const Case cases[] = {
-        {kMono, kMono, 1, 1, kResultTrue},        {kStereo, kStereo, 1, 1, kResultTrue},
-        {kMono, kStereo, 1, 1, kResultFalse},     {k51, k51, 1, 1, kResultFalse},
-        {kStereo, kStereo, 2, 1, kResultFalse},   {kStereo, kStereo, 1, 2, kResultFalse},
-        {kStereo, kStereo, 0, 0, kResultFalse},   {0, 0, 1, 1, kResultFalse},
+        {kMono, kMono, 1, 1, kResultTrue},      {kStereo, kStereo, 1, 1, kResultTrue},
+        {kMono, kStereo, 1, 1, kResultFalse},   {k51, k51, 1, 1, kResultFalse},
+        {kStereo, kStereo, 2, 1, kResultFalse}, {kStereo, kStereo, 1, 2, kResultFalse},
+        {kStereo, kStereo, 0, 0, kResultFalse}, {0, 0, 1, 1, kResultFalse},
     };
     for (const Case& c : cases) {
         SpeakerArrangement in[2] = {c.in, c.in};
@@ -204,14 +203,32 @@ TEST_F(ComponentTest, SetupAndQueries) {
     EXPECT_EQ(component->getLatencySamples(), 0u);
     EXPECT_EQ(component->getTailSamples(), 0u);
     EXPECT_EQ(component->getProcessContextRequirements(), 0u);
-    EXPECT_EQ(component->createView("editor"), nullptr);
+}
+
+TEST_F(ComponentTest, SampleRatesOutsideAudioRangeAreRefused) {
+    for (double rate : {0.0, -48000.0, 1e-300, 7999.0, 768001.0, 1e308, std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(setup(rate), kInvalidArgument) << rate;
+    for (double rate : {8000.0, 44100.0, 768000.0})
+        EXPECT_EQ(setup(rate), kResultOk) << rate;
+
+    // A refused rate leaves the processor as it was: a block still comes out finite.
+    EXPECT_EQ(setup(1e-300), kInvalidArgument);
+    Block<double> block(2, 256);
+    fillSine(block.in[0], 0.5);
+    fillSine(block.in[1], 0.5);
+    ParamChanges lofi;
+    lofi.add(3, 1.0);
+    ASSERT_EQ(run(block, &lofi), kResultOk);
+    for (double sample : block.out[0])
+        ASSERT_TRUE(std::isfinite(sample));
 }
 
 TEST_F(ComponentTest, InterfacesAnsweredAndRefused) {
-    const TUID* answered[] = {&IComponent::iid.toTUID(),        &IAudioProcessor::iid.toTUID(),
-                              &IProcessContextRequirements::iid.toTUID(), &IUnitInfo::iid.toTUID(),
-                              &IEditController::iid.toTUID(),   &IEditController2::iid.toTUID(),
-                              &IPluginBase::iid.toTUID(),       &FUnknown::iid.toTUID()};
+    const TUID* answered[] = {
+        &IComponent::iid.toTUID(),  &IAudioProcessor::iid.toTUID(), &IProcessContextRequirements::iid.toTUID(),
+        &IUnitInfo::iid.toTUID(),   &IEditController::iid.toTUID(), &IEditController2::iid.toTUID(),
+        &IPluginBase::iid.toTUID(), &FUnknown::iid.toTUID()};
     for (const TUID* iid : answered) {
         void* obj = nullptr;
         ASSERT_EQ(component->queryInterface(*iid, &obj), kResultOk);

@@ -15,8 +15,12 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 #define TESTHOST_UNCOUNTED                                                                                             \
-    uint32 PLUGIN_API addRef() override { return 1; }                                                                  \
-    uint32 PLUGIN_API release() override { return 1; }
+    uint32 PLUGIN_API addRef() override {                                                                              \
+        return 1;                                                                                                      \
+    }                                                                                                                  \
+    uint32 PLUGIN_API release() override {                                                                             \
+        return 1;                                                                                                      \
+    }
 
 class ParamQueue : public IParamValueQueue {
 public:
@@ -119,9 +123,9 @@ public:
 };
 
 // Buffers for one input and one output bus of `channels` channels and `frames` frames.
-template <typename Sample>
-struct Block {
-    Block(int32 channels, int32 frames) : in(channels, std::vector<Sample>(frames)), out(channels, std::vector<Sample>(frames)) {
+template <typename Sample> struct Block {
+    Block(int32 channels, int32 frames)
+        : in(channels, std::vector<Sample>(frames)), out(channels, std::vector<Sample>(frames)) {
         for (int32 c = 0; c < channels; ++c) {
             inPtr.push_back(in[c].data());
             outPtr.push_back(out[c].data());
