@@ -4,8 +4,8 @@
 #include "editor/editor.h"
 
 #include "design/manual_detent.h"
+#include "editor/editor_frames.h"
 #include "editor/editor_layout.h"
-#include "editor/editor_picture.h"
 #include "plugin/component.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -185,25 +185,22 @@ private:
         return p;
     }
 
-    // Double-buffered: the window only ever receives a finished frame.
+    // The window only ever receives a finished frame, in one copy.
     void paint(HDC dc) {
         RECT client{};
         GetClientRect(window, &client);
         const int width = client.right - client.left, height = client.bottom - client.top;
         if (width < 1 || height < 1)
             return;
-        Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppPARGB);
-        {
-            Gdiplus::Graphics g(&bitmap);
-            g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-            g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-            g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-            g.Clear(Gdiplus::Color(0xFF08090A));
-            g.ScaleTransform(static_cast<float>(scale), static_cast<float>(scale));
-            drawEditor(g, picture());
-        }
-        Gdiplus::Graphics screen(dc);
-        screen.DrawImage(&bitmap, 0, 0, width, height);
+        const std::uint32_t* pixels = frames.render(width, height, scale, picture());
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height; // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels, &info, DIB_RGB_COLORS);
     }
 
     void endGesture() {
@@ -332,6 +329,7 @@ private:
     HWND window = nullptr;
     HINSTANCE instance = codeModule();
     GdiRuntime gdi;
+    EditorFrames frames;
     double scale = 1.0;
     bool locked = true;
     ParamID dragParam = kNoParam;

@@ -12,6 +12,8 @@ using namespace norvel::design::win;
 
 namespace {
 
+const RectF kMeterBounds(43, 78, 434, 237);
+
 // Shows one band of the header strip through a clip: the strip keeps each element in a fixed place.
 void drawHeaderPart(Graphics& g, const RectF& clip, float dx, float dy, float width) {
     const GraphicsState state = g.Save();
@@ -43,24 +45,17 @@ void drawProductName(Graphics& g) {
     g.FillPath(&brush, &second);
 }
 
-void drawMeter(Graphics& g, const EditorPicture& picture) {
-    const RectF meter(43, 78, 434, 237);
-    drawArcVUFace(g, meter);
-
+void drawMeterScale(Graphics& g, const EditorPicture& picture) {
     static const wchar_t* const levelLabels[] = {L"-24", L"-12", L"0", L"+4", L"+8", L"+12"};
     static const wchar_t* const reductionLabels[] = {L"0", L"4", L"8", L"12", L"16", L"20"};
     const wchar_t* const* labels = picture.meterMode == 1 ? reductionLabels : levelLabels;
     ArcVUMark marks[6];
     for (int i = 0; i < 6; ++i)
         marks[i] = {210.0 + 24.0 * i, labels[i]};
-    drawArcVUScale(g, meter, marks, 6);
-    drawArcVUNeedle(g, meter, meterNeedleAngle(picture.meterMode, picture.reading));
+    drawArcVUScale(g, kMeterBounds, marks, 6);
 
     static const wchar_t* const captions[] = {L"INPUT", L"GAIN REDUCTION", L"OUTPUT"};
     drawText(g, captions[picture.meterMode], RectF(55, 285, 150, 20), 11, scaleColor, false, false);
-    wchar_t readout[64];
-    meterReadoutText(picture.reading, readout);
-    drawText(g, readout, RectF(327, 278, 140, 32), 24, labelColor, true, false);
 
     for (int mode = 0; mode < 3; ++mode) {
         const MeterButton& button = kMeterButtons[mode];
@@ -72,8 +67,6 @@ void drawKnobs(Graphics& g, const EditorPicture& picture) {
     for (const KnobSpec& knob : knobs) {
         const float h = knob.size / 2;
         const double v = picture.values[knob.id];
-        drawText(g, knob.label, RectF(knob.x - h - 10, knob.y - h - 15, knob.size + 20, 24), 16, labelColor, false,
-                 false);
         const bool large = knob.size > 120;
         drawKnob(g, knob.x, knob.y, (large ? 60.0f : 40.0f) * knob.size / 200.0f, v, knob.role, large);
 
@@ -89,8 +82,6 @@ void drawKnobs(Graphics& g, const EditorPicture& picture) {
 }
 
 void drawBodySlider(Graphics& g, double value) {
-    drawText(g, L"BODY", RectF(180, 437, 160, 24), 16, labelColor, false, false);
-
     LinearGradientBrush track(PointF(kBodyTrackLeft, 491), PointF(kBodyTrackLeft + kBodyTrackLength, 491),
                               Color(0xFF53421E), amber);
     g.FillRectangle(&track, RectF(kBodyTrackLeft, 491, kBodyTrackLength, 4));
@@ -114,7 +105,14 @@ void drawBodySlider(Graphics& g, double value) {
 
 } // namespace
 
-void drawEditor(Graphics& g, const EditorPicture& picture) {
+bool EditorPicture::sameControls(const EditorPicture& other) const {
+    for (int id = 0; id < 8; ++id)
+        if (!(values[id] == other.values[id]))
+            return false;
+    return meterMode == other.meterMode && locked == other.locked;
+}
+
+void drawEditorBackground(Graphics& g) {
     drawSurface(g, kDesignWidth, kDesignHeight);
 
     drawHeaderPart(g, RectF(20, 10, 84, 35), -15, 6, 1000); // the maker's monogram
@@ -122,15 +120,31 @@ void drawEditor(Graphics& g, const EditorPicture& picture) {
     drawProductName(g);
     drawHeaderPart(g, RectF(23, 57, 472, 2), -7, 8.5f, 530); // a band of the accent rule
 
-    drawMeter(g, picture);
-    drawKnobs(g, picture);
-    drawBodySlider(g, picture.values[kBodyId]);
+    drawArcVUFace(g, kMeterBounds);
+    for (const KnobSpec& knob : knobs) {
+        const float h = knob.size / 2;
+        drawText(g, knob.label, RectF(knob.x - h - 10, knob.y - h - 15, knob.size + 20, 24), 16, labelColor, false,
+                 false);
+    }
+    drawText(g, L"BODY", RectF(180, 437, 160, 24), 16, labelColor, false, false);
 
     Pen divider(Color(0xFF34393A), 1.0f);
     g.DrawLine(&divider, 24.0f, 578.0f, 496.0f, 578.0f);
+}
 
+void drawEditorControls(Graphics& g, const EditorPicture& picture) {
+    drawMeterScale(g, picture);
+    drawKnobs(g, picture);
+    drawBodySlider(g, picture.values[kBodyId]);
     drawButton(g, kLoFiButton.rect(), L"LO-FI", ColorRole::Amber, picture.values[kLoFiId] >= 0.5);
     drawLock(g, kLockRegion.x, kLockRegion.y, picture.locked, false);
+}
+
+void drawEditorReading(Graphics& g, const EditorPicture& picture) {
+    drawArcVUNeedle(g, kMeterBounds, meterNeedleAngle(picture.meterMode, picture.reading));
+    wchar_t readout[64];
+    meterReadoutText(picture.reading, readout);
+    drawText(g, readout, RectF(327, 278, 140, 32), 24, labelColor, true, false);
 }
 
 } // namespace kt514::vst3

@@ -14,9 +14,17 @@ struct EditorPicture {
     int meterMode = 0;
     MeterReading reading;
     bool locked = true;
+
+    // True when everything but the meter reading is the same, so the controls look the same.
+    bool sameControls(const EditorPicture& other) const;
 };
 
-// Draws the whole design (520 x 764 units) in the caller's world transform.
-void drawEditor(Gdiplus::Graphics& g, const EditorPicture& picture);
+// The design (520 x 764 units) in the caller's world transform, in three layers that change at
+// different rates: the background never, the controls with a parameter, the reading every block.
+// No part of a later layer overlaps a part of an earlier one that it would otherwise follow, so
+// drawing the layers in turn gives the picture of drawing everything in its natural order.
+void drawEditorBackground(Gdiplus::Graphics& g);
+void drawEditorControls(Gdiplus::Graphics& g, const EditorPicture& picture);
+void drawEditorReading(Gdiplus::Graphics& g, const EditorPicture& picture);
 
 } // namespace kt514::vst3

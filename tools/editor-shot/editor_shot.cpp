@@ -3,7 +3,7 @@
 // editor window as PNG pictures at scale 1 and 2.
 //
 //   editor-shot [--plugin MODULE] [--measure] OUT_SCALE1.png [OUT_SCALE2.png]
-// --measure prints the median time of 50 repaints at each scale.
+// --measure prints the median time of 50 repaints at each scale, with the meter moving and with a knob moving.
 
 #include <windows.h>
 
@@ -75,8 +75,9 @@ void pump(int milliseconds) {
     }
 }
 
-// Median time of one full repaint of the editor window, in milliseconds.
-double medianPaintMs(HWND child, int paints) {
+// Median time of one full repaint of the editor window, in milliseconds; with a controller, each
+// paint follows a change of the Gain value, as during a drag or automation.
+double medianPaintMs(HWND child, int paints, IEditController* changing = nullptr) {
     RECT client{};
     GetClientRect(child, &client);
     HDC screen = GetDC(child);
@@ -87,6 +88,8 @@ double medianPaintMs(HWND child, int paints) {
     LARGE_INTEGER frequency, start, stop;
     QueryPerformanceFrequency(&frequency);
     for (int i = 0; i < paints; ++i) {
+        if (changing)
+            changing->setParamNormalized(0, (i % 10) / 10.0);
         QueryPerformanceCounter(&start);
         SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
         QueryPerformanceCounter(&stop);
@@ -233,9 +236,12 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < outputs.size() && status == 0; ++i) {
             scaling->setContentScaleFactor(scales[i]);
             pump(1200); // the meter settles on the audio and the timer repaints
-            if (measure)
-                std::printf("paint at scale %g: median %.2f ms\n", scales[i],
-                            medianPaintMs(GetWindow(frame.window, GW_CHILD), 50));
+            if (measure) {
+                const HWND child = GetWindow(frame.window, GW_CHILD);
+                const double meterOnly = medianPaintMs(child, 50);
+                std::printf("paint at scale %g: median %.2f ms with the meter moving, %.2f ms with a knob moving\n",
+                            scales[i], meterOnly, medianPaintMs(child, 50, controller));
+            }
             if (!savePicture(GetWindow(frame.window, GW_CHILD), outputs[i]))
                 status = fail("cannot write the picture");
         }

@@ -1,0 +1,49 @@
+#include "editor/editor_frames.h"
+
+#include <algorithm>
+
+namespace kt514::vst3 {
+
+namespace {
+constexpr std::uint32_t kClearColor = 0xFF08090A; // opaque, so premultiplied as it stands
+
+void drawBackground(Gdiplus::Graphics& g, const EditorPicture&) {
+    drawEditorBackground(g);
+}
+} // namespace
+
+void EditorFrames::drawInto(Pixels& pixels, void (*draw)(Gdiplus::Graphics&, const EditorPicture&),
+                            const EditorPicture& picture) const {
+    Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()));
+    Gdiplus::Graphics g(&bitmap);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    g.ScaleTransform(static_cast<float>(scale), static_cast<float>(scale));
+    draw(g, picture);
+}
+
+const std::uint32_t* EditorFrames::render(int newWidth, int newHeight, double newScale, const EditorPicture& picture) {
+    if (newWidth != width || newHeight != height || newScale != scale) {
+        width = newWidth;
+        height = newHeight;
+        scale = newScale;
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        background.assign(count, kClearColor);
+        controls.resize(count);
+        frame.resize(count);
+        drawInto(background, drawBackground, picture);
+        controlsValid = false;
+    }
+    if (!controlsValid || !picture.sameControls(drawnControls)) {
+        controls = background;
+        drawInto(controls, drawEditorControls, picture);
+        drawnControls = picture;
+        controlsValid = true;
+    }
+    frame = controls;
+    drawInto(frame, drawEditorReading, picture);
+    return frame.data();
+}
+
+} // namespace kt514::vst3

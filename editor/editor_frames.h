@@ -1,0 +1,33 @@
+#pragma once
+// The editor's frames, kept between paints. A frame is the controls layer with the meter reading
+// on top; the controls layer is redrawn from the background layer only when a control changes,
+// and the background only when the size or scale does. While audio plays and nothing is touched,
+// a paint copies one layer and draws the needle and the readout.
+
+#include "editor/editor_picture.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kt514::vst3 {
+
+class EditorFrames {
+public:
+    // The finished frame for the picture: width x height pixels, 32-bit premultiplied ARGB, top row first.
+    const std::uint32_t* render(int width, int height, double scale, const EditorPicture& picture);
+
+private:
+    using Pixels = std::vector<std::uint32_t>;
+
+    void drawInto(Pixels& pixels, void (*draw)(Gdiplus::Graphics&, const EditorPicture&),
+                  const EditorPicture& picture) const;
+
+    int width = 0;
+    int height = 0;
+    double scale = 0;
+    bool controlsValid = false;
+    EditorPicture drawnControls;
+    Pixels background, controls, frame;
+};
+
+} // namespace kt514::vst3
