@@ -1,0 +1,130 @@
+#pragma once
+// A scratch folder per test, audio files through libsndfile, and the tool run as a child process.
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace rendertest {
+
+namespace fs = std::filesystem;
+
+// Interleaved frames with libsndfile's container and encoding bits.
+struct Audio {
+    int sampleRate = 0;
+    int channels = 0;
+    int format = 0;
+    std::vector<double> samples;
+
+    std::size_t frames() const { return channels ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+};
+
+inline Audio readAudio(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
+        return {};
+    }
+    Audio audio{info.samplerate, info.channels, info.format, std::vector<double>(info.frames * info.channels)};
+    EXPECT_EQ(sf_readf_double(file, audio.samples.data(), info.frames), info.frames);
+    sf_close(file);
+    return audio;
+}
+
+inline void writeAudio(const std::string& path, const Audio& audio) {
+    SF_INFO info{};
+    info.samplerate = audio.sampleRate;
+    info.channels = audio.channels;
+    info.format = audio.format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    EXPECT_EQ(sf_writef_double(file, audio.samples.data(), static_cast<sf_count_t>(audio.frames())),
+              static_cast<sf_count_t>(audio.frames()));
+    sf_close(file);
+}
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// How a run of the tool ended, with what it printed.
+struct Outcome {
+    int status = 0; // as waitpid reports it
+    std::string out;
+    std::string err;
+
+    int exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+class RenderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string base = (fs::temp_directory_path() / "varntesk-render-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(base.data()), nullptr);
+        root = base;
+        fs::create_directory(root / "work");
+        fs::create_directory(root / "logs");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // A path in the work folder, where the tool reads and writes.
+    std::string path(const std::string& name) const { return (root / "work" / name).string(); }
+
+    // Everything in the work folder, hidden files included.
+    std::set<std::string> workFiles() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(root / "work"))
+            names.insert(fs::relative(entry.path(), root / "work").string());
+        return names;
+    }
+
+    // Starts the tool with its output going to log files; returns the child's process ID.
+    pid_t start(const std::vector<std::string>& args, const std::string& tool = VARNTESK_RENDER_TOOL) const {
+        const std::string out = (root / "logs" / "out").string();
+        const std::string err = (root / "logs" / "err").string();
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(outFd, STDOUT_FILENO);
+            dup2(errFd, STDERR_FILENO);
+            execv(tool.c_str(), argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    Outcome finish(pid_t pid) const {
+        Outcome outcome;
+        waitpid(pid, &outcome.status, 0);
+        outcome.out = readText((root / "logs" / "out").string());
+        outcome.err = readText((root / "logs" / "err").string());
+        return outcome;
+    }
+
+    Outcome run(const std::vector<std::string>& args) const { return finish(start(args)); }
+
+    fs::path root;
+};
+
+} // namespace rendertest

@@ -1,0 +1,284 @@
+#include "plugin_instance.h"
+
+#include "failure.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <type_traits>
+
+namespace norvel::render {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+// UTF-16 from the plug-in to UTF-8; a stray surrogate becomes U+FFFD.
+std::string toUtf8(const TChar* text, std::size_t capacity) {
+    std::string out;
+    for (std::size_t i = 0; i < capacity && text[i]; ++i) {
+        char32_t c = static_cast<char16_t>(text[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < capacity && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(text[++i]) - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// UTF-8 from the command line to UTF-16 for the plug-in; nothing when the bytes are not valid UTF-8.
+std::optional<std::u16string> toUtf16(const std::string& text) {
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i++]);
+        int extra = 0;
+        char32_t c = lead;
+        char32_t smallest = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            extra = 1, c = lead & 0x1F, smallest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2, c = lead & 0x0F, smallest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3, c = lead & 0x07, smallest = 0x10000;
+        } else if (lead >= 0x80) {
+            return std::nullopt;
+        }
+        for (; extra > 0; --extra) {
+            if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+                return std::nullopt;
+            c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+        }
+        // Overlong forms and surrogates are not characters.
+        if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+            return std::nullopt;
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+template <typename Interface> IPtr<Interface> query(FUnknown* object, const char* name) {
+    void* obj = nullptr;
+    const tresult result = object->queryInterface(Interface::iid.toTUID(), &obj);
+    if (result != kResultOk || !obj)
+        throw refusal(std::string("queryInterface(") + name + ")", result);
+    return owned(static_cast<Interface*>(obj));
+}
+
+} // namespace
+
+PluginInstance::PluginInstance(IPluginFactory& factory) {
+    try {
+        PClassInfo info{};
+        bool found = false;
+        for (int32 i = 0; i < factory.countClasses() && !found; ++i)
+            found =
+                factory.getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0;
+        if (!found)
+            throw Failure(kExitRefused, std::string("the plug-in module offers no \"") + kVstAudioEffectClass + "\"");
+
+        void* obj = nullptr;
+        const tresult created = factory.createInstance(info.cid, IComponent::iid.toTUID(), &obj);
+        if (created != kResultOk || !obj)
+            throw refusal("IPluginFactory::createInstance", created);
+        component_ = owned(static_cast<IComponent*>(obj));
+        expectOk("IComponent::initialize", component_->initialize(&host_));
+        initialized_ = true;
+        processor_ = query<IAudioProcessor>(component_, "IAudioProcessor");
+        // This host takes plug-ins whose component is also their edit controller.
+        controller_ = query<IEditController>(component_, "IEditController");
+
+        const int32 count = controller_->getParameterCount();
+        for (int32 i = 0; i < count; ++i) {
+            ParameterInfo parameter{};
+            expectOk("IEditController::getParameterInfo(" + std::to_string(i) + ")",
+                     controller_->getParameterInfo(i, parameter));
+            parameters_.push_back({parameter.id, toUtf8(parameter.title, 128), trimmed(toUtf8(parameter.units, 128))});
+        }
+    } catch (...) {
+        shutDown(); // a throwing constructor runs no destructor
+        throw;
+    }
+}
+
+PluginInstance::~PluginInstance() {
+    shutDown();
+}
+
+void PluginInstance::shutDown() {
+    if (processing_)
+        processor_->setProcessing(false);
+    if (active_)
+        component_->setActive(false);
+    if (initialized_)
+        component_->terminate();
+    processing_ = active_ = initialized_ = false;
+    controller_ = nullptr;
+    processor_ = nullptr;
+    component_ = nullptr;
+}
+
+double PluginInstance::normalized(const Parameter& parameter) const {
+    return controller_->getParamNormalized(parameter.id);
+}
+
+std::string PluginInstance::valueText(const Parameter& parameter) const {
+    String128 text{};
+    if (controller_->getParamStringByValue(parameter.id, normalized(parameter), text) != kResultOk)
+        return std::string();
+    const std::string value = toUtf8(text, 128);
+    return value.empty() || parameter.units.empty() ? value : value + " " + parameter.units;
+}
+
+void PluginInstance::loadState(const std::vector<char>& bytes) {
+    // Reads the caller's bytes in place; the stream never writes.
+    IPtr<MemoryStream> stream = owned(new MemoryStream(const_cast<char*>(bytes.data()), bytes.size()));
+    expectOk("IComponent::setState", component_->setState(stream));
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    expectOk("IEditController::setComponentState", controller_->setComponentState(stream));
+}
+
+std::vector<char> PluginInstance::saveState() {
+    IPtr<MemoryStream> stream = owned(new MemoryStream());
+    expectOk("IComponent::getState", component_->getState(stream));
+    return std::vector<char>(stream->getData(), stream->getData() + stream->getSize());
+}
+
+const PluginInstance::Parameter* PluginInstance::find(const std::string& name) const {
+    for (const Parameter& parameter : parameters_)
+        if (sameName(parameter.title, name))
+            return &parameter;
+    return nullptr;
+}
+
+std::string PluginInstance::parameterNames() const {
+    std::string names;
+    for (const Parameter& parameter : parameters_)
+        names += (names.empty() ? "" : ", ") + parameter.title;
+    return names;
+}
+
+void PluginInstance::set(const Setting& setting) {
+    const Parameter* parameter = find(setting.name);
+    if (!parameter)
+        throw Failure(kExitUsage, "--set: no parameter is called \"" + setting.name +
+                                      "\"; the parameters are: " + parameterNames());
+    const std::string& title = parameter->title;
+    const std::string& text = setting.text;
+
+    double value = 0;
+    if (!text.empty() && text[0] == '@') {
+        const char* end = text.data() + text.size();
+        const auto [next, error] = std::from_chars(text.data() + 1, end, value);
+        if (error != std::errc() || next != end || !(value >= 0.0 && value <= 1.0))
+            throw Failure(kExitUsage, "--set " + title + ": \"" + text + "\" is not a normalized value from @0 to @1");
+    } else {
+        std::optional<std::u16string> wide = toUtf16(text);
+        if (!wide)
+            throw Failure(kExitUsage, "--set " + title + ": the text is not valid UTF-8");
+        const tresult result = controller_->getParamValueByString(parameter->id, wide->data(), value);
+        if (result != kResultOk)
+            throw Failure(kExitRefused,
+                          "the plug-in refused the text \"" + text + "\" for " + title +
+                              ": getParamValueByString returned " + resultText(result) + "; set " + title +
+                              "=@VALUE for a normalized value (the parameters are: " + parameterNames() + ")");
+    }
+    expectOk("IEditController::setParamNormalized(" + title + ")",
+             controller_->setParamNormalized(parameter->id, value));
+    changes_.set(parameter->id, value);
+}
+
+void PluginInstance::prepare(int channels, double sampleRate, int maxBlockSize) {
+    SpeakerArrangement input = channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+    SpeakerArrangement output = input;
+    expectOk(std::string("IAudioProcessor::setBusArrangements(") + (channels == 1 ? "mono" : "stereo") + ")",
+             processor_->setBusArrangements(&input, 1, &output, 1));
+    expectOk("IComponent::activateBus(input)", component_->activateBus(kAudio, kInput, 0, true));
+    expectOk("IComponent::activateBus(output)", component_->activateBus(kAudio, kOutput, 0, true));
+
+    if (processor_->canProcessSampleSize(kSample64) == kResultTrue) {
+        sampleSize_ = kSample64;
+    } else {
+        expectOk("IAudioProcessor::canProcessSampleSize(kSample32)", processor_->canProcessSampleSize(kSample32));
+        sampleSize_ = kSample32;
+    }
+    ProcessSetup setup{kOffline, sampleSize_, maxBlockSize, sampleRate};
+    char call[64];
+    std::snprintf(call, sizeof call, "IAudioProcessor::setupProcessing(%g Hz)", sampleRate);
+    expectOk(call, processor_->setupProcessing(setup));
+    expectOk("IComponent::setActive(true)", component_->setActive(true));
+    active_ = true;
+    // Many plug-ins have nothing to do here and say so.
+    const tresult started = processor_->setProcessing(true);
+    if (started != kResultOk && started != kNotImplemented)
+        throw refusal("IAudioProcessor::setProcessing(true)", started);
+    processing_ = true;
+}
+
+template <typename Sample> void PluginInstance::process(Sample** inputs, Sample** outputs, int channels, int32 frames) {
+    AudioBusBuffers input;
+    AudioBusBuffers output;
+    input.numChannels = output.numChannels = channels;
+    if constexpr (std::is_same_v<Sample, double>) {
+        input.channelBuffers64 = inputs;
+        output.channelBuffers64 = outputs;
+    } else {
+        input.channelBuffers32 = inputs;
+        output.channelBuffers32 = outputs;
+    }
+    ProcessData data;
+    data.processMode = kOffline;
+    data.symbolicSampleSize = sampleSize_;
+    data.numSamples = frames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &input;
+    data.outputs = &output;
+    data.inputParameterChanges = &changes_;
+    const tresult result = processor_->process(data);
+    changes_.clear(); // the settings travel with the first block only
+    expectOk("IAudioProcessor::process", result);
+}
+
+template void PluginInstance::process<float>(float**, float**, int, int32);
+template void PluginInstance::process<double>(double**, double**, int, int32);
+
+} // namespace norvel::render
