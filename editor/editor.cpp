@@ -119,8 +119,9 @@ public:
                 ReleaseCapture();
             DestroyWindow(window);
             window = nullptr;
-            UnregisterClassW(kWindowClass, instance); // fails harmlessly while another view uses it
         }
+        // Also when the host destroyed its window first; fails harmlessly while another view uses the class.
+        UnregisterClassW(kWindowClass, instance);
         systemWindow = nullptr;
         return kResultOk;
     }
@@ -401,7 +402,10 @@ LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     }
     case WM_NCDESTROY:
+        // A host may destroy its own window, and ours with it, before removing the view: forget the
+        // handle then, so that nothing later acts on it (Windows may hand it to another window).
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        editor->window = nullptr;
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
