@@ -1,0 +1,139 @@
+#pragma once
+
+// Working copy of the two channels' filter and detector state during one block, with channel 0 in lane 0
+// and channel 1 in lane 1 of two-double vectors, so that both channels advance with one SSE2 instruction
+// per operation. Each lane performs exactly the operations of the scalar primitive it mirrors, in the same
+// order, so the results are bit-identical to running the primitives one channel at a time. Branches
+// become lane masks.
+
+#include "dsp/lanes.h"
+#include "dsp/processor.h"
+
+#include <cstdint>
+
+namespace kt514 {
+
+struct Processor::ChannelPair {
+    using Pair = lanes::Pair;
+
+    // LowPass::tick per lane.
+    struct LowPassPair {
+        Pair coefficient;
+        Pair state;
+
+        LowPassPair(const LowPass& c0, const LowPass& c1)
+            : coefficient{c0.coefficient, c1.coefficient}, state{c0.state, c1.state} {}
+        void store(int lane, LowPass& target) const { target.state = state[lane]; }
+        Pair tick(Pair x) {
+            state = lanes::flushSubnormal((1.0 - coefficient) * state + x * coefficient);
+            return state;
+        }
+    };
+
+    // Biquad::tick per lane.
+    struct BiquadPair {
+        Pair b0, b1, b2, a1, a2;
+        Pair x1, x2, y1, y2;
+
+        BiquadPair(const Biquad& c0, const Biquad& c1)
+            : b0{c0.b0, c1.b0}, b1{c0.b1, c1.b1}, b2{c0.b2, c1.b2}, a1{c0.a1, c1.a1}, a2{c0.a2, c1.a2},
+              x1{c0.x1, c1.x1}, x2{c0.x2, c1.x2}, y1{c0.y1, c1.y1}, y2{c0.y2, c1.y2} {}
+        void store(int lane, Biquad& target) const {
+            target.x1 = x1[lane];
+            target.x2 = x2[lane];
+            target.y1 = y1[lane];
+            target.y2 = y2[lane];
+        }
+        // The chain feeds these sections flushed values only and their history holds flushed values only,
+        // so the scalar tick's flushes of the shifted history are identities and are left out.
+        Pair tick(Pair x) {
+            const Pair y = lanes::flushSubnormal(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+
+    // PeakHoldEnvelope::tick per lane; the hold counters are held as doubles (exact for these small counts).
+    // The steps are arranged so that the envelope's own recursion stays short: the two candidate weights
+    // (1 - attack, 1 - release) are computed once, and whether the envelope rises is decided from the input
+    // directly, which is the same decision because a holding frame never rises.
+    struct PeakHoldPair {
+        Pair attack, release, keepOnAttack, keepOnRelease, envelope;
+        Pair holdSamples, holdCounter;
+
+        PeakHoldPair(const PeakHoldEnvelope& c0, const PeakHoldEnvelope& c1)
+            : attack{c0.attack, c1.attack}, release{c0.release, c1.release}, keepOnAttack(1.0 - attack),
+              keepOnRelease(1.0 - release), envelope{c0.envelope, c1.envelope},
+              holdSamples{static_cast<double>(c0.holdSamples), static_cast<double>(c1.holdSamples)},
+              holdCounter{static_cast<double>(c0.holdCounter), static_cast<double>(c1.holdCounter)} {}
+        void store(int lane, PeakHoldEnvelope& target) const {
+            target.envelope = envelope[lane];
+            target.holdCounter = static_cast<std::int32_t>(holdCounter[lane]);
+        }
+        // The scalar tick flushes x before taking its magnitude. That is left out: a subnormal magnitude
+        // compares with the flushed envelope exactly as 0 would, and without a hold it falls below the
+        // -96 dB floor.
+        void tick(Pair x) {
+            const Pair magnitude = lanes::magnitude(x);
+            const Pair holding = lanes::both(lanes::less(Pair{}, holdCounter), lanes::less(magnitude, envelope));
+            const Pair aboveFloor =
+                _mm_andnot_pd(lanes::less(magnitude, lanes::broadcast(1.58489319246111e-05)), magnitude);
+            // While holding, the input is below the envelope, so the larger candidate is the held envelope.
+            const Pair d = _mm_max_pd(lanes::both(holding, envelope), aboveFloor);
+            const Pair rising = _mm_andnot_pd(holding, lanes::less(envelope, aboveFloor));
+            holdCounter = lanes::select(rising, holdSamples, holdCounter - lanes::both(holding, lanes::broadcast(1.0)));
+            envelope = lanes::flushSubnormal(envelope * lanes::select(rising, keepOnAttack, keepOnRelease) +
+                                             d * lanes::select(rising, attack, release));
+        }
+    };
+
+    LowPassPair loFiHighPassA;
+    LowPassPair loFiHighPassB;
+    LowPassPair loFiLowPassA;
+    LowPassPair loFiLowPassB;
+    BiquadPair loFiPeak;
+    BiquadPair detectorShelf;
+    PeakHoldPair detector;
+    BiquadPair bodyShelf;
+
+    explicit ChannelPair(const ChannelState (&channels)[2])
+        : loFiHighPassA(channels[0].loFiHighPassA, channels[1].loFiHighPassA),
+          loFiHighPassB(channels[0].loFiHighPassB, channels[1].loFiHighPassB),
+          loFiLowPassA(channels[0].loFiLowPassA, channels[1].loFiLowPassA),
+          loFiLowPassB(channels[0].loFiLowPassB, channels[1].loFiLowPassB),
+          loFiPeak(channels[0].loFiPeak, channels[1].loFiPeak),
+          detectorShelf(channels[0].detectorShelf, channels[1].detectorShelf),
+          detector(channels[0].detector, channels[1].detector),
+          bodyShelf(channels[0].bodyShelf, channels[1].bodyShelf) {}
+
+    // Writes the history of the first `count` channels back; coefficients never change within a block.
+    void store(ChannelState (&channels)[2], int count) const {
+        for (int lane = 0; lane < count; ++lane) {
+            ChannelState& channel = channels[lane];
+            loFiHighPassA.store(lane, channel.loFiHighPassA);
+            loFiHighPassB.store(lane, channel.loFiHighPassB);
+            loFiLowPassA.store(lane, channel.loFiLowPassA);
+            loFiLowPassB.store(lane, channel.loFiLowPassB);
+            loFiPeak.store(lane, channel.loFiPeak);
+            detectorShelf.store(lane, channel.detectorShelf);
+            detector.store(lane, channel.detector);
+            bodyShelf.store(lane, channel.bodyShelf);
+        }
+    }
+
+    // The lo-fi filter: the input minus its twice low-passed copy (a high-pass at 880 Hz that removes DC and
+    // the lows), low-passed twice at 3300 Hz, then lifted by the presence peak.
+    Pair runLoFi(Pair x) {
+        const Pair a = loFiHighPassA.tick(x);
+        const Pair b = loFiHighPassB.tick(a);
+        const Pair h = lanes::flushSubnormal(x - b);
+        const Pair m = loFiLowPassA.tick(h);
+        const Pair l = loFiLowPassB.tick(m);
+        return loFiPeak.tick(l);
+    }
+};
+
+} // namespace kt514

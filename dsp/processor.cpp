@@ -1,0 +1,414 @@
+#include "dsp/processor.h"
+
+#include "dsp/channel_pair.h"
+
+#include <algorithm>
+
+namespace kt514 {
+
+namespace {
+
+constexpr double kDecibelFactor = 0.1151292546497;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kLimitThreshold = 0.0316227766; // -30 dB
+constexpr double kLowestGainFactor = 0.0316227766;
+constexpr std::int32_t kModuleFadeLength = 3000;
+constexpr std::int32_t kLoFiFadeLength = 2000;
+constexpr int kRunLength = 64;
+
+// A smoother whose next value equals its current one stays there until its target changes, so a run need
+// not tick it; once a glide has ended that is every run.
+bool moving(const Processor::OnePole& smoother) {
+    Processor::OnePole next = smoother;
+    return next.tick() != smoother.value;
+}
+
+} // namespace
+
+void Processor::ChannelState::clear() noexcept {
+    loFiHighPassA.clear();
+    loFiHighPassB.clear();
+    loFiLowPassA.clear();
+    loFiLowPassB.clear();
+    loFiPeak.clear();
+    detectorShelf.clear();
+    detector.clear();
+    bodyShelf.clear();
+    gainFactor = 1.0;
+}
+
+Processor::Processor(double sampleRate) : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0) {
+    inputGain_.target = 1.0;
+    drive_.target = 22.3872;
+    mix_.target = 1.0;
+    inputGain_.configure(5.0, sampleRate_);
+    drive_.configure(20.0, sampleRate_);
+    mix_.configure(5.0, sampleRate_);
+    detectorBias_ = slayBias(parameters_.slay);
+    configureRateDependentState(true);
+}
+
+void Processor::reset(double sampleRate) {
+    if (sampleRate > 0.0)
+        sampleRate_ = sampleRate;
+    // The drive smoother keeps its construction-rate coefficient and its value.
+    inputGain_.configure(5.0, sampleRate_);
+    inputGain_.clear();
+    mix_.configure(5.0, sampleRate_);
+    mix_.clear();
+    configureRateDependentState(true);
+}
+
+void Processor::configureRateDependentState(bool clearState) {
+    const double fs = sampleRate_;
+    const double bodyGain = dbToLinear(bodyDecibels(parameters_.body));
+    for (ChannelState& channel : channels_) {
+        channel.loFiHighPassA.configure(880.0, fs);
+        channel.loFiHighPassB.configure(880.0, fs);
+        channel.loFiLowPassA.configure(3300.0, fs);
+        channel.loFiLowPassB.configure(3300.0, fs);
+        channel.loFiPeak = makePeak(3500.0, 0.6, 1.7783, fs);
+        channel.detectorShelf = makeLowShelf(120.0, 0.5, 0.501187, fs);
+        channel.detector.configure(fs);
+        channel.bodyShelf = makeLowShelf(320.0, 0.5, bodyGain, fs);
+        if (clearState)
+            channel.clear();
+    }
+    levelMeter_.configure(10.0, 200.0, fs);
+    reductionMeter_.configure(200.0, 50.0, fs);
+    if (clearState) {
+        levelMeter_.clear();
+        reductionMeter_.clear();
+    }
+}
+
+void Processor::updateBodyCoefficients() {
+    // Coefficients only: turning Body must not reset the filter.
+    const Biquad shelf = makeLowShelf(320.0, 0.5, dbToLinear(bodyDecibels(parameters_.body)), sampleRate_);
+    for (ChannelState& channel : channels_) {
+        channel.bodyShelf.b0 = shelf.b0;
+        channel.bodyShelf.b1 = shelf.b1;
+        channel.bodyShelf.b2 = shelf.b2;
+        channel.bodyShelf.a1 = shelf.a1;
+        channel.bodyShelf.a2 = shelf.a2;
+    }
+}
+
+void Processor::setParameters(const Parameters& p) {
+    setParameter(Parameter::Gain, p.gain);
+    setParameter(Parameter::Body, p.body);
+    setParameter(Parameter::Slay, p.slay);
+    setParameter(Parameter::LoFi, p.loFi);
+    setParameter(Parameter::ModuleOn, p.moduleOn);
+    setParameter(Parameter::Mix, p.mix);
+    setParameter(Parameter::InputGain, p.inputGain);
+    setParameter(Parameter::MeterMode, p.meterMode);
+    parameters_.bypass = p.bypass;
+}
+
+void Processor::setParameter(Parameter which, double value) {
+    const double v = clampNormalized(value);
+    const bool on = v >= 0.5;
+    switch (which) {
+    case Parameter::Gain:
+        parameters_.gain = v;
+        drive_.target = dbToLinear(gainDecibels(v));
+        break;
+    case Parameter::Body:
+        parameters_.body = v;
+        updateBodyCoefficients();
+        break;
+    case Parameter::Slay:
+        parameters_.slay = v;
+        detectorBias_ = slayBias(v);
+        break;
+    case Parameter::LoFi:
+        parameters_.loFi = v;
+        if (on && !loFiActive_)
+            loFiFade_ = 1;
+        loFiActive_ = on;
+        break;
+    case Parameter::ModuleOn:
+        parameters_.moduleOn = v;
+        // The latch starts cleared, so the first on-request restarts the fade even though the module is on.
+        if (on && !moduleRequested_)
+            moduleFade_ = 1;
+        moduleRequested_ = on;
+        moduleActive_ = on;
+        break;
+    case Parameter::Mix:
+        parameters_.mix = v;
+        mix_.target = v;
+        break;
+    case Parameter::InputGain:
+        parameters_.inputGain = v;
+        inputGain_.target = dbToLinear(inputDecibels(v));
+        break;
+    case Parameter::MeterMode:
+        parameters_.meterMode = v;
+        break;
+    case Parameter::Bypass:
+        parameters_.bypass = on;
+        break;
+    }
+}
+
+double Processor::clampNormalized(double x) {
+    if (!(x >= 0.0))
+        return 0.0;
+    return x > 1.0 ? 1.0 : x;
+}
+
+double Processor::dbToLinear(double x) {
+    return std::exp(x * kDecibelFactor);
+}
+
+double Processor::gainDecibels(double x) {
+    return std::pow(clampNormalized(x), 1.2) * 36.0;
+}
+
+double Processor::inputDecibels(double x) {
+    if (!(x >= 0.0))
+        return -96.0;
+    return std::min(1.0, x) * 120.0 + (-96.0);
+}
+
+double Processor::bodyDecibels(double x) {
+    if (!(x >= 0.0))
+        return -10.0;
+    return std::min(1.0, x) * 10.0 + (-10.0);
+}
+
+double Processor::slayBias(double x) {
+    return (std::pow(3000.0, 1.0 - clampNormalized(x)) + (-1.0)) / 2999.0;
+}
+
+Processor::Biquad Processor::makePeak(double frequencyHz, double q, double gain, double sampleRate) {
+    const double w0 = frequencyHz * kTwoPi / sampleRate;
+    const double a = std::sqrt(gain);
+    const double c = std::cos(w0);
+    const double alpha = std::sin(w0) / (q + q);
+    const double a0 = 1.0 + alpha / a;
+    Biquad section;
+    section.b0 = (1.0 + alpha * a) / a0;
+    section.b1 = -2.0 * c / a0;
+    section.b2 = (1.0 - alpha * a) / a0;
+    section.a1 = -2.0 * c / a0;
+    section.a2 = (1.0 - alpha / a) / a0;
+    return section;
+}
+
+Processor::Biquad Processor::makeLowShelf(double frequencyHz, double q, double gain, double sampleRate) {
+    const double w0 = frequencyHz * kTwoPi / sampleRate;
+    const double a = std::sqrt(gain);
+    const double c = std::cos(w0);
+    const double alpha = std::sin(w0) / (q + q);
+    const double k = 2.0 * std::sqrt(a) * alpha;
+    const double a0 = (a + 1.0) + (a - 1.0) * c + k;
+    Biquad section;
+    section.b0 = a * ((a + 1.0) - (a - 1.0) * c + k) / a0;
+    section.b1 = 2.0 * a * ((a - 1.0) - (a + 1.0) * c) / a0;
+    section.b2 = a * ((a + 1.0) - (a - 1.0) * c - k) / a0;
+    section.a1 = -2.0 * ((a - 1.0) + (a + 1.0) * c) / a0;
+    section.a2 = ((a + 1.0) + (a - 1.0) * c - k) / a0;
+    return section;
+}
+
+// Runs are cut where the module section or the lo-fi stage stops, so that within a run each of them either
+// runs for every frame or for none.
+int Processor::nextRunLength(std::uint64_t remaining) const noexcept {
+    std::int32_t length = remaining < kRunLength ? static_cast<std::int32_t>(remaining) : kRunLength;
+    if (moduleFade_ > 0) {
+        if (!moduleActive_)
+            length = std::min(length, moduleFade_);
+        if (loFiFade_ > 0 && !loFiActive_)
+            length = std::min(length, loFiFade_);
+    }
+    return length;
+}
+
+// The recursive state is copied into locals for each loop so that it stays in registers: stores to the
+// output buffers could otherwise alias the members.
+template <int Channels, typename Sample>
+[[gnu::always_inline]] inline void Processor::processRun(ChannelPair& working, const Sample* inputLeft,
+                                                         const Sample* inputRight, Sample* outputLeft,
+                                                         Sample* outputRight, int count) noexcept {
+    using lanes::flushSubnormal;
+    using lanes::Pair;
+
+    Pair dry[kRunLength];
+    Pair gained[kRunLength];
+    Pair filteredBlend[kRunLength];
+    Pair gainFactor[kRunLength];
+
+    // While the module is fully off its whole section, the lo-fi stage included, stands still.
+    const bool sectionRuns = moduleFade_ > 0;
+    const bool loFiRuns = sectionRuns && loFiFade_ > 0;
+    const Pair* coloured = loFiRuns ? filteredBlend : gained;
+
+    // Input gain, lo-fi stage and detector.
+    OnePole inputGain = inputGain_;
+    const bool inputGainMoves = moving(inputGain);
+    Pair g = lanes::broadcast(inputGain.value);
+    std::int32_t loFiFade = loFiFade_;
+    const Pair bias = lanes::broadcast(detectorBias_);
+    const Pair threshold = lanes::broadcast(kLimitThreshold);
+    for (int i = 0; i < count; ++i) {
+        // A NaN, infinite or overflowing sample would poison every recursive state after it, so the whole
+        // chain, dry path included, hears it as 0 or clamped. In mono the second lane repeats the first: its
+        // results are discarded, and a lane of zeros would keep the subnormal tests on their slower path.
+        const double left = static_cast<double>(inputLeft[i]);
+        dry[i] = lanes::usableInput(Pair{left, Channels == 2 ? static_cast<double>(inputRight[i]) : left});
+        if (inputGainMoves)
+            g = lanes::broadcast(inputGain.tick());
+        gained[i] = flushSubnormal(dry[i] * g);
+        if (!sectionRuns)
+            continue;
+        if (loFiRuns) {
+            const Pair filtered = working.runLoFi(gained[i]);
+            loFiFade = loFiActive_ ? std::min(loFiFade, kLoFiFadeLength - 1) + 1 : std::max(loFiFade, 1) - 1;
+            const double w = static_cast<double>(loFiFade) / kLoFiFadeLength;
+            filteredBlend[i] = flushSubnormal(filtered * w + gained[i] * (1.0 - w));
+        }
+        working.detector.tick(working.detectorShelf.tick(coloured[i]) + bias);
+        const Pair e = working.detector.envelope;
+        // 1 while e is at or below the threshold: threshold / e is then at least 1 (infinite for e = 0), so
+        // capping at 1 gives what testing e would, for every envelope that is a number.
+        gainFactor[i] =
+            _mm_min_pd(lanes::maximum(threshold / e, lanes::broadcast(kLowestGainFactor)), lanes::broadcast(1.0));
+    }
+    inputGain_ = inputGain;
+    loFiFade_ = loFiFade;
+
+    // Drive, body shelf, clipper, module cross-fade, mix and meter.
+    OnePole drive = drive_;
+    const bool driveMoves = moving(drive);
+    Pair d = lanes::broadcast(drive.value);
+    OnePole mix = mix_;
+    const bool mixMoves = moving(mix);
+    Pair m = lanes::broadcast(mix.value);
+    Pair dryShare = lanes::broadcast(1.0 - mix.value);
+    std::int32_t moduleFade = moduleFade_;
+    const int mode = meterMode();
+    MeterEnvelope meter = mode == 1 ? reductionMeter_ : levelMeter_;
+    const Pair* meterSource = mode == 0 ? gained : gainFactor; // the output itself in mode 2
+    if (mode == 1 && !sectionRuns) {
+        // The frozen gain factors still feed the reduction meter.
+        for (int i = 0; i < count; ++i)
+            gainFactor[i] = Pair{channels_[0].gainFactor, channels_[1].gainFactor};
+    }
+    for (int i = 0; i < count; ++i) {
+        Pair blended = gained[i];
+        if (sectionRuns) {
+            if (driveMoves)
+                d = lanes::broadcast(drive.tick());
+            const Pair y = working.bodyShelf.tick(flushSubnormal((coloured[i] * gainFactor[i]) * d));
+            // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own.
+            const Pair processed = y / ((0.25 * y) * y + 1.0);
+            if (moduleActive_ && moduleFade >= kModuleFadeLength) {
+                blended = processed;
+            } else {
+                moduleFade = moduleActive_ ? moduleFade + 1 : std::max(moduleFade - 1, 0);
+                const double w = static_cast<double>(moduleFade) / kModuleFadeLength;
+                blended = flushSubnormal(processed * w + coloured[i] * (1.0 - w));
+            }
+        }
+        if (mixMoves) {
+            const double value = mix.tick();
+            m = lanes::broadcast(value);
+            dryShare = lanes::broadcast(1.0 - value);
+        }
+        const Pair out = flushSubnormal(blended * m + dry[i] * dryShare);
+        outputLeft[i] = static_cast<Sample>(out[0]);
+        if (Channels == 2)
+            outputRight[i] = static_cast<Sample>(out[1]);
+        // Averaged before the magnitude is taken: opposite stereo samples cancel.
+        const Pair source = mode == 2 ? out : meterSource[i];
+        meter.tick(Channels == 1 ? source[0] : (source[0] + source[1]) * 0.5);
+    }
+    drive_ = drive;
+    mix_ = mix;
+    moduleFade_ = moduleFade;
+    (mode == 1 ? reductionMeter_ : levelMeter_) = meter;
+    if (sectionRuns) {
+        channels_[0].gainFactor = gainFactor[count - 1][0];
+        if (Channels == 2)
+            channels_[1].gainFactor = gainFactor[count - 1][1];
+    }
+}
+
+template <int Channels, typename Sample>
+void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
+                             std::uint64_t count) noexcept {
+    // Hosts may process in place: a run reads all its inputs before it writes any output.
+    if (parameters_.bypass) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            outputLeft[i] = inputLeft[i];
+            if (Channels == 2)
+                outputRight[i] = inputRight[i];
+        }
+        return;
+    }
+    ChannelPair working(channels_);
+    for (std::uint64_t done = 0; done < count;) {
+        const int length = nextRunLength(count - done);
+        processRun<Channels>(working, inputLeft + done, Channels == 2 ? inputRight + done : nullptr, outputLeft + done,
+                             Channels == 2 ? outputRight + done : nullptr, length);
+        done += static_cast<std::uint64_t>(length);
+    }
+    working.store(channels_, Channels);
+}
+
+void Processor::processMono(const double* input, double* output, std::uint64_t count) noexcept {
+    if (input != nullptr && output != nullptr)
+        processBlock<1>(input, static_cast<const double*>(nullptr), output, static_cast<double*>(nullptr), count);
+}
+
+void Processor::processStereo(const double* inputLeft, const double* inputRight, double* outputLeft,
+                              double* outputRight, std::uint64_t count) noexcept {
+    if (inputLeft != nullptr && inputRight != nullptr && outputLeft != nullptr && outputRight != nullptr)
+        processBlock<2>(inputLeft, inputRight, outputLeft, outputRight, count);
+}
+
+void Processor::processMono(const float* input, float* output, std::uint64_t count) noexcept {
+    if (input != nullptr && output != nullptr)
+        processBlock<1>(input, static_cast<const float*>(nullptr), output, static_cast<float*>(nullptr), count);
+}
+
+void Processor::processStereo(const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
+                              std::uint64_t count) noexcept {
+    if (inputLeft != nullptr && inputRight != nullptr && outputLeft != nullptr && outputRight != nullptr)
+        processBlock<2>(inputLeft, inputRight, outputLeft, outputRight, count);
+}
+
+int Processor::meterMode() const {
+    const double v = parameters_.meterMode;
+    if (v < 0.25)
+        return 0;
+    return v < 0.75 ? 1 : 2;
+}
+
+double Processor::meterNeedle() const {
+    if (meterMode() == 1)
+        return -std::log10(1.0 - parameters_.slay + reductionMeter_.value);
+    return 1.1111 - 2.0 * std::max(0.0556, levelMeter_.value);
+}
+
+Processor::StateSnapshot Processor::state() const {
+    StateSnapshot s{};
+    s.sampleRate = sampleRate_;
+    s.inputGain = inputGain_.value;
+    s.drive = drive_.value;
+    s.mix = mix_.value;
+    s.channelGain[0] = channels_[0].gainFactor;
+    s.channelGain[1] = channels_[1].gainFactor;
+    s.levelMeter = levelMeter_.value;
+    s.reductionMeter = reductionMeter_.value;
+    s.loFiFade = loFiFade_;
+    s.moduleFade = moduleFade_;
+    s.loFiActive = loFiActive_;
+    s.moduleActive = moduleActive_;
+    return s;
+}
+
+} // namespace kt514
