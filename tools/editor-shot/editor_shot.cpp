@@ -15,6 +15,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "tools/common/png_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -103,21 +104,6 @@ double medianPaintMs(HWND child, int paints, IEditController* changing = nullptr
     return times[times.size() / 2];
 }
 
-bool pngEncoder(CLSID* clsid) {
-    UINT count = 0, bytes = 0;
-    Gdiplus::GetImageEncodersSize(&count, &bytes);
-    std::vector<unsigned char> buffer(bytes);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (bytes == 0 || Gdiplus::GetImageEncoders(count, bytes, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i)
-        if (std::wcscmp(codecs[i].MimeType, L"image/png") == 0) {
-            *clsid = codecs[i].Clsid;
-            return true;
-        }
-    return false;
-}
-
 // The editor's child window, painted into a bitmap through WM_PRINTCLIENT.
 bool savePicture(HWND child, const std::wstring& path) {
     RECT client{};
@@ -130,8 +116,7 @@ bool savePicture(HWND child, const std::wstring& path) {
         SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
         g.ReleaseHDC(dc);
     }
-    CLSID png;
-    return pngEncoder(&png) && bitmap.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+    return norvel::tools::savePng(bitmap, path.c_str());
 }
 
 std::wstring widen(const char* s) {

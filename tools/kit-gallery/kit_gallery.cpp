@@ -2,13 +2,13 @@
 // for review by eye.
 
 #include "design/win/drawing_kit.h"
+#include "tools/common/png_file.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <limits>
 #include <string>
-#include <vector>
 
 using namespace Gdiplus;
 using namespace norvel::design::win;
@@ -102,22 +102,6 @@ void drawMeters(Graphics& g) {
     caption(g, L"GAIN REDUCTION, NEEDLE AT 10 dB", right.X, right.GetBottom() + 4, right.Width);
 }
 
-bool pngEncoder(CLSID* clsid) {
-    UINT count = 0, bytes = 0;
-    GetImageEncodersSize(&count, &bytes);
-    if (bytes == 0)
-        return false;
-    std::vector<unsigned char> buffer(bytes);
-    auto* codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
-    GetImageEncoders(count, bytes, codecs);
-    for (UINT i = 0; i < count; ++i)
-        if (std::wcscmp(codecs[i].MimeType, L"image/png") == 0) {
-            *clsid = codecs[i].Clsid;
-            return true;
-        }
-    return false;
-}
-
 int render(const std::wstring& path) {
     Bitmap bitmap(kWidth, kHeight, PixelFormat32bppPARGB);
     {
@@ -130,12 +114,7 @@ int render(const std::wstring& path) {
         drawLocks(g);
         drawMeters(g);
     }
-    CLSID png;
-    if (!pngEncoder(&png)) {
-        std::fprintf(stderr, "kit-gallery: no PNG encoder\n");
-        return 1;
-    }
-    if (bitmap.Save(path.c_str(), &png, nullptr) != Ok) {
+    if (!norvel::tools::savePng(bitmap, path.c_str())) {
         std::fprintf(stderr, "kit-gallery: cannot write %ls\n", path.c_str());
         return 1;
     }
