@@ -11,6 +11,9 @@
 
 namespace kt514::vst3 {
 
+// The audio thread never takes a lock, not even one hidden inside an atomic.
+static_assert(std::atomic<double>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free);
+
 class StateHandoff {
 public:
     using Values = std::array<double, kParameterCount>;
