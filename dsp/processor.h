@@ -43,9 +43,8 @@ public:
         double target = 0.0;
         double value = 0.0;
 
-        // coefficient = 1 - exp(-2 pi f / fs)
         void configure(double frequencyHz, double sampleRate) {
-            coefficient = 1.0 - std::exp(frequencyHz * (-6.283185307179586) / sampleRate);
+            coefficient = onePoleCoefficient(frequencyHz, sampleRate);
         }
         double tick() noexcept {
             value = flushSubnormal((1.0 - coefficient) * value + target * coefficient);
@@ -60,7 +59,7 @@ public:
         double state = 0.0;
 
         void configure(double frequencyHz, double sampleRate) {
-            coefficient = 1.0 - std::exp(frequencyHz * (-6.283185307179586) / sampleRate);
+            coefficient = onePoleCoefficient(frequencyHz, sampleRate);
         }
         double tick(double x) noexcept {
             state = flushSubnormal((1.0 - coefficient) * state + x * coefficient);
@@ -235,6 +234,11 @@ public:
     StateSnapshot state() const;
 
 private:
+    // Coefficient of a one-pole filter at f Hz: 1 - exp(-2 pi f / fs), in that order of operations.
+    static double onePoleCoefficient(double frequencyHz, double sampleRate) {
+        return 1.0 - std::exp(frequencyHz * (-6.283185307179586) / sampleRate);
+    }
+
     // The chain runs in two loops over runs of up to 64 frames (processor.cpp): frame by frame it is one long
     // dependency chain that keeps the processor waiting. Every state still sees exactly the per-frame
     // sequence of operations, so the results are the same.
