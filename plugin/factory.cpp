@@ -2,6 +2,7 @@
 
 #include "plugin/component.h"
 #include "sdk/plugin_factory.h"
+#include "varntesk_version.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
@@ -16,7 +17,7 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
     gPluginFactory = new CPluginFactory(factoryInfo);
 
     static const PClassInfo2 componentClass(kt514::vst3::kComponentUID.toTUID(), PClassInfo::kManyInstances,
-                                            kVstAudioEffectClass, "Norvel VarnTesk", 0, "Fx|Dynamics", "", "1.0.0",
+                                            kVstAudioEffectClass, "Norvel VarnTesk", 0, "Fx|Dynamics", "", VARNTESK_VERSION_STRING,
                                             "VST 3.8.1");
     gPluginFactory->registerClass(&componentClass, kt514::vst3::Component::createInstance);
     return gPluginFactory;
