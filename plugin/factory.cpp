@@ -17,8 +17,8 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
     gPluginFactory = new CPluginFactory(factoryInfo);
 
     static const PClassInfo2 componentClass(kt514::vst3::kComponentUID.toTUID(), PClassInfo::kManyInstances,
-                                            kVstAudioEffectClass, "Norvel VarnTesk", 0, "Fx|Dynamics", "", VARNTESK_VERSION_STRING,
-                                            "VST 3.8.1");
+                                            kVstAudioEffectClass, "Norvel VarnTesk", 0, "Fx|Dynamics", "",
+                                            VARNTESK_VERSION_STRING, "VST 3.8.1");
     gPluginFactory->registerClass(&componentClass, kt514::vst3::Component::createInstance);
     return gPluginFactory;
 }
