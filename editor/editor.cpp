@@ -1,12 +1,12 @@
-// The editor view: a Win32 child window in the host's window, painted with GDI+ 25 times a second,
-// turning mouse gestures into host edits (beginEdit, performEdit, endEdit).
+// The editor view: a Win32 child window in the host's window, painted with GDI+ 25 times a second.
+// Its window procedure translates mouse messages into design units for the platform-neutral
+// EditorInput, which turns them into host edits.
 
 #include "editor/editor.h"
 
-#include "design/manual_detent.h"
 #include "editor/editor_frames.h"
+#include "editor/editor_input.h"
 #include "editor/editor_layout.h"
-#include "plugin/component.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/pluginview.h"
@@ -22,15 +22,12 @@ namespace kt514::vst3 {
 namespace {
 
 using namespace Steinberg;
-using norvel::design::clamp01;
 
-constexpr ParamID kNoParam = 0xFFFFFFFF;
 constexpr wchar_t kWindowClass[] = L"Norvel_VarnTesk_Editor_010";
 constexpr wchar_t kLockedText[] = L"Norvel VarnTesk; manual detents locked";
 constexpr wchar_t kUnlockedText[] = L"Norvel VarnTesk; manual detents unlocked";
 constexpr UINT_PTR kRepaintTimer = 1;
 constexpr UINT kRepaintMs = 40;
-constexpr int kWheelNotch = 120;
 
 // The module that holds this code (the plug-in DLL when shipped). The window class is registered
 // under it rather than under the host's executable, so a class left behind by a module that has
@@ -44,10 +41,6 @@ HINSTANCE codeModule() {
 
 bool keyHeld(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
-}
-
-double roundToTenth(double v) {
-    return std::round(std::max(0.0, v) * 10.0) / 10.0;
 }
 
 // GDI+ runs for as long as a view is open.
@@ -68,9 +61,9 @@ private:
     ULONG_PTR token = 0;
 };
 
-class Editor : public CPluginView, public IPlugViewContentScaleSupport {
+class Editor : public CPluginView, public IPlugViewContentScaleSupport, private InputWindow {
 public:
-    explicit Editor(Component* owner) : component(owner) {
+    explicit Editor(EditorConnection* owner) : component(owner) {
         component->addRef();
         rect = ViewRect(0, 0, static_cast<int32>(kDesignWidth), static_cast<int32>(kDesignHeight));
     }
@@ -112,7 +105,7 @@ public:
     }
 
     tresult PLUGIN_API removed() override {
-        endGesture();
+        input.endGesture();
         if (window) {
             KillTimer(window, kRepaintTimer);
             if (GetCapture() == window)
@@ -169,6 +162,11 @@ private:
 
     void invalidate() { InvalidateRect(window, nullptr, FALSE); }
 
+    // InputWindow
+    void captureMouse() override { SetCapture(window); }
+    void showLock(bool locked) override { SetWindowTextW(window, locked ? kLockedText : kUnlockedText); }
+    void repaint() override { invalidate(); }
+
     double value(ParamID id) const { return component->getParamNormalized(id); }
 
     EditorPicture picture() const {
@@ -176,13 +174,13 @@ private:
         for (ParamID id = 0; id < 8; ++id)
             p.values[id] = value(id);
         p.meterMode = meterDisplayMode(p.values[kMeterModeId]);
-        Component::MeterSnapshot snapshot;
+        EditorConnection::MeterSnapshot snapshot;
         const bool consistent = component->readMeterSnapshot(snapshot);
         const auto now =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count();
         p.reading = meterReading(consistent, snapshot.mode, snapshot.timeMs, snapshot.decibels, p.meterMode, now);
-        p.locked = locked;
+        p.locked = input.locked();
         return p;
     }
 
@@ -204,140 +202,19 @@ private:
         SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels, &info, DIB_RGB_COLORS);
     }
 
-    void endGesture() {
-        if (dragParam == kNoParam)
-            return;
-        const ParamID id = dragParam;
-        dragParam = kNoParam;
-        component->endEdit(id);
-    }
-
-    void beginGesture(ParamID id) {
-        endGesture();
-        dragParam = id;
-        component->beginEdit(id);
-        detent.raw = detent.last = clamp01(value(id));
-        bodyPosition = value(id);
-    }
-
-    // Inside an open gesture: stores a value and reports what the component holds after it.
-    void set(ParamID id, double v) {
-        component->setParamNormalized(id, clamp01(v));
-        component->performEdit(id, value(id));
-        invalidate();
-    }
-
-    void one(ParamID id, double v) {
-        beginGesture(id);
-        set(id, v);
-        endGesture();
-    }
-
-    // The knob or BODY slider under a point, or kNoParam.
-    static ParamID dragTarget(float x, float y) {
-        for (const KnobSpec& knob : knobs)
-            if (knob.region().contains(x, y))
-                return knob.id;
-        return kBodyRegion.contains(x, y) ? kBodyId : kNoParam;
-    }
-
-    static double defaultValue(ParamID id) { return kRuntimeDefaults[slotOf(id)]; }
-
-    void down(float x, float y, bool reset) {
-        if (kLockRegion.contains(x, y)) {
-            locked = !locked;
-            detent.engaged = locked;
-            wheelRemainder = 0;
-            SetWindowTextW(window, locked ? kLockedText : kUnlockedText);
-            invalidate();
-            return;
-        }
-        if (kLoFiButton.contains(x, y)) {
-            one(kLoFiId, value(kLoFiId) >= 0.5 ? 0.0 : 1.0);
-            return;
-        }
-        for (const MeterButton& button : kMeterButtons) {
-            if (button.region.contains(x, y)) {
-                one(kMeterModeId, button.value);
-                return;
-            }
-        }
-        const ParamID target = dragTarget(x, y);
-        if (target == kNoParam)
-            return;
-        if (reset) {
-            one(target, defaultValue(target));
-            return;
-        }
-        beginGesture(target);
-        lastX = x;
-        lastY = y;
-        SetCapture(window);
-        if (target == kBodyId) {
-            // The thumb jumps to the press.
-            double p = clamp01((x - kBodyTrackLeft) / kBodyTrackLength);
-            bodyPosition = p;
-            if (locked)
-                p = roundToTenth(p);
-            set(kBodyId, p);
-            detent.last = clamp01(value(kBodyId));
-        }
-    }
-
-    void drag(float x, float y) {
-        if (dragParam == kNoParam)
-            return;
-        double v;
-        if (dragParam == kBodyId) {
-            bodyPosition = std::clamp((x - lastX) / kBodyTrackLength + bodyPosition, 0.0, 1.0);
-            v = locked ? std::round(bodyPosition * 10.0) / 10.0 : bodyPosition;
-        } else {
-            v = detent.drag(value(dragParam), lastY - y, keyHeld(VK_SHIFT));
-        }
-        set(dragParam, v);
-        detent.last = clamp01(value(dragParam));
-        lastX = x;
-        lastY = y;
-    }
-
-    void wheel(float x, float y, int delta) {
-        const ParamID target = dragTarget(x, y);
-        if (target == kNoParam)
-            return;
-        double v = clamp01(value(target));
-        detent.last = detent.raw = v;
-        if (detent.engaged) {
-            const int s = wheelRemainder + delta;
-            const int q = s / kWheelNotch; // truncates toward zero, so the remainder keeps the sign of s
-            wheelRemainder = s - kWheelNotch * q;
-            if (s >= kWheelNotch || s <= -kWheelNotch)
-                v = roundToTenth(clamp01((q + std::round(v * 10.0)) / 10.0));
-        } else {
-            const double step = keyHeld(VK_SHIFT) ? 0.001 : 0.01;
-            v = clamp01(static_cast<double>(delta) / kWheelNotch * step + v);
-        }
-        one(target, v);
-        detent.last = clamp01(value(target));
-    }
-
     // Design units from a client position.
     void toDesign(LPARAM lParam, float& x, float& y) const {
         x = static_cast<float>(GET_X_LPARAM(lParam)) / static_cast<float>(scale);
         y = static_cast<float>(GET_Y_LPARAM(lParam)) / static_cast<float>(scale);
     }
 
-    Component* component;
+    EditorConnection* component;
     HWND window = nullptr;
     HINSTANCE instance = codeModule();
     GdiRuntime gdi;
     EditorFrames frames;
     double scale = 1.0;
-    bool locked = true;
-    ParamID dragParam = kNoParam;
-    float lastX = 0, lastY = 0;
-    double bodyPosition = 0;
-    norvel::design::ManualDetent detent;
-    int32 wheelRemainder = 0;
+    EditorInput input{*component, *this};
 };
 
 LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -373,24 +250,24 @@ LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_MOUSEMOVE:
         editor->toDesign(lParam, x, y);
-        editor->drag(x, y);
+        editor->input.move(x, y, keyHeld(VK_SHIFT));
         return 0;
     case WM_LBUTTONDOWN:
         editor->toDesign(lParam, x, y);
-        editor->down(x, y, keyHeld(VK_CONTROL));
+        editor->input.press(x, y, keyHeld(VK_CONTROL));
         return 0;
     case WM_LBUTTONDBLCLK:
         editor->toDesign(lParam, x, y);
-        editor->down(x, y, true);
+        editor->input.press(x, y, true);
         return 0;
     case WM_LBUTTONUP:
-        editor->endGesture();
+        editor->input.endGesture();
         if (GetCapture() == hwnd)
             ReleaseCapture();
         return 0;
     case WM_CAPTURECHANGED:
     case WM_CANCELMODE:
-        editor->endGesture();
+        editor->input.endGesture();
         return 0;
     case WM_MOUSEWHEEL: {
         // Wheel positions come in screen coordinates.
@@ -398,7 +275,7 @@ LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         ScreenToClient(hwnd, &point);
         x = static_cast<float>(point.x) / static_cast<float>(editor->scale);
         y = static_cast<float>(point.y) / static_cast<float>(editor->scale);
-        editor->wheel(x, y, GET_WHEEL_DELTA_WPARAM(wParam));
+        editor->input.wheel(x, y, GET_WHEEL_DELTA_WPARAM(wParam), keyHeld(VK_SHIFT));
         return 0;
     }
     case WM_NCDESTROY:
@@ -413,10 +290,10 @@ LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-IPlugView* createEditor(Component* component) {
-    if (!component)
+IPlugView* createEditor(EditorConnection* connection) {
+    if (!connection)
         return nullptr;
-    return static_cast<IPlugView*>(new Editor(component));
+    return static_cast<IPlugView*>(new Editor(connection));
 }
 
 } // namespace kt514::vst3

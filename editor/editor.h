@@ -1,13 +1,14 @@
 #pragma once
 // The plug-in's editor view (Windows).
 
+#include "plugin/editor_connection.h"
+
 #include "pluginterfaces/gui/iplugview.h"
 
 namespace kt514::vst3 {
 
-class Component;
-
-// A new editor view for the component, with one reference for the caller; null for a null component.
-Steinberg::IPlugView* createEditor(Component* component);
+// A new editor view for the plug-in instance, with one reference for the caller; null for a null
+// connection. It is the module's ViewFactory on Windows.
+Steinberg::IPlugView* createEditor(EditorConnection* connection);
 
 } // namespace kt514::vst3

@@ -1,5 +1,6 @@
 #include "editor/editor_picture.h"
 
+#include "design/win/drawing_kit.h"
 #include "dsp/processor.h"
 #include "editor/editor_layout.h"
 
@@ -12,7 +13,9 @@ using namespace norvel::design::win;
 
 namespace {
 
-const RectF kMeterBounds(43, 78, 434, 237);
+RectF rectOf(const Region& r) {
+    return {r.x, r.y, r.width, r.height};
+}
 
 // Shows one band of the header strip through a clip: the strip keeps each element in a fixed place.
 void drawHeaderPart(Graphics& g, const RectF& clip, float dx, float dy, float width) {
@@ -52,23 +55,21 @@ void drawMeterScale(Graphics& g, const EditorPicture& picture) {
     ArcVUMark marks[6];
     for (int i = 0; i < 6; ++i)
         marks[i] = {210.0 + 24.0 * i, labels[i]};
-    drawArcVUScale(g, kMeterBounds, marks, 6);
+    drawArcVUScale(g, rectOf(kMeterBounds), marks, 6);
 
     static const wchar_t* const captions[] = {L"INPUT", L"GAIN REDUCTION", L"OUTPUT"};
-    drawText(g, captions[picture.meterMode], RectF(55, 285, 150, 20), 11, scaleColor, false, false);
+    drawText(g, captions[picture.meterMode], rectOf(kMeterCaption), 11, scaleColor, false, false);
 
     for (int mode = 0; mode < 3; ++mode) {
         const MeterButton& button = kMeterButtons[mode];
-        drawButton(g, button.region.rect(), button.label, ColorRole::Cyan, picture.meterMode == mode);
+        drawButton(g, rectOf(button.region), button.label, ColorRole::Cyan, picture.meterMode == mode);
     }
 }
 
 void drawKnobs(Graphics& g, const EditorPicture& picture) {
     for (const KnobSpec& knob : knobs) {
-        const float h = knob.size / 2;
         const double v = picture.values[knob.id];
-        const bool large = knob.size > 120;
-        drawKnob(g, knob.x, knob.y, (large ? 60.0f : 40.0f) * knob.size / 200.0f, v, knob.role, large);
+        drawKnob(g, knob.x, knob.y, knob.radius(), v, knob.role, knob.large());
 
         wchar_t text[64];
         if (knob.id == kGainId)
@@ -77,30 +78,33 @@ void drawKnobs(Graphics& g, const EditorPicture& picture) {
             std::swprintf(text, 64, L"%.1f dB", Processor::inputDecibels(v));
         else
             std::swprintf(text, 64, L"%.0f%%", 100.0 * v);
-        drawText(g, text, RectF(knob.x - h - 14, knob.y + h - 5, knob.size + 28, 25), 19, valueColor, true, false);
+        drawText(g, text, rectOf(knob.valueRegion()), 19, valueColor, true, false);
     }
 }
 
 void drawBodySlider(Graphics& g, double value) {
-    LinearGradientBrush track(PointF(kBodyTrackLeft, 491), PointF(kBodyTrackLeft + kBodyTrackLength, 491),
-                              Color(0xFF53421E), amber);
-    g.FillRectangle(&track, RectF(kBodyTrackLeft, 491, kBodyTrackLength, 4));
+    const Region& r = kBodyTrack;
+    LinearGradientBrush track(PointF(r.x, r.y), PointF(r.x + r.width, r.y), Color(0xFF53421E), amber);
+    g.FillRectangle(&track, rectOf(r));
 
-    const float t = static_cast<float>(value) * kBodyTrackLength + kBodyTrackLeft - 12.5f;
+    // A rounded rectangle: four quarter arcs, one in each corner.
+    const Region t = bodyThumb(value);
+    const float c = kBodyThumbCorner, right = t.x + (t.width - c), bottom = t.y + (t.height - c);
     GraphicsPath thumb;
-    thumb.AddArc(t, 478.0f, 6.0f, 6.0f, 180.0f, 90.0f);
-    thumb.AddArc(t + 19, 478.0f, 6.0f, 6.0f, 270.0f, 90.0f);
-    thumb.AddArc(t + 19, 502.0f, 6.0f, 6.0f, 0.0f, 90.0f);
-    thumb.AddArc(t, 502.0f, 6.0f, 6.0f, 90.0f, 90.0f);
+    thumb.AddArc(t.x, t.y, c, c, 180.0f, 90.0f);
+    thumb.AddArc(right, t.y, c, c, 270.0f, 90.0f);
+    thumb.AddArc(right, bottom, c, c, 0.0f, 90.0f);
+    thumb.AddArc(t.x, bottom, c, c, 90.0f, 90.0f);
     thumb.CloseFigure();
-    LinearGradientBrush fill(PointF(t, 478), PointF(t + 25, 508), Color(0xFF3E4345), Color(0xFF131718));
+    LinearGradientBrush fill(PointF(t.x, t.y), PointF(t.x + t.width, t.y + t.height), Color(0xFF3E4345),
+                             Color(0xFF131718));
     g.FillPath(&fill, &thumb);
     Pen outline(Color(0xFF697071), 1.0f);
     g.DrawPath(&outline, &thumb);
 
     wchar_t text[64];
     std::swprintf(text, 64, L"%.1f dB", Processor::bodyDecibels(value));
-    drawText(g, text, RectF(180, 537, 160, 25), 19, valueColor, true, false);
+    drawText(g, text, rectOf(kBodyValue), 19, valueColor, true, false);
 }
 
 } // namespace
@@ -120,13 +124,10 @@ void drawEditorBackground(Graphics& g) {
     drawProductName(g);
     drawHeaderPart(g, RectF(23, 57, 472, 2), -7, 8.5f, 530); // a band of the accent rule
 
-    drawArcVUFace(g, kMeterBounds);
-    for (const KnobSpec& knob : knobs) {
-        const float h = knob.size / 2;
-        drawText(g, knob.label, RectF(knob.x - h - 10, knob.y - h - 15, knob.size + 20, 24), 16, labelColor, false,
-                 false);
-    }
-    drawText(g, L"BODY", RectF(180, 437, 160, 24), 16, labelColor, false, false);
+    drawArcVUFace(g, rectOf(kMeterBounds));
+    for (const KnobSpec& knob : knobs)
+        drawText(g, knob.label, rectOf(knob.captionRegion()), 16, labelColor, false, false);
+    drawText(g, L"BODY", rectOf(kBodyCaption), 16, labelColor, false, false);
 
     Pen divider(Color(0xFF34393A), 1.0f);
     g.DrawLine(&divider, 24.0f, 578.0f, 496.0f, 578.0f);
@@ -136,15 +137,15 @@ void drawEditorControls(Graphics& g, const EditorPicture& picture) {
     drawMeterScale(g, picture);
     drawKnobs(g, picture);
     drawBodySlider(g, picture.values[kBodyId]);
-    drawButton(g, kLoFiButton.rect(), L"LO-FI", ColorRole::Amber, picture.values[kLoFiId] >= 0.5);
+    drawButton(g, rectOf(kLoFiButton), L"LO-FI", ColorRole::Amber, picture.values[kLoFiId] >= 0.5);
     drawLock(g, kLockRegion.x, kLockRegion.y, picture.locked, false);
 }
 
 void drawEditorReading(Graphics& g, const EditorPicture& picture) {
-    drawArcVUNeedle(g, kMeterBounds, meterNeedleAngle(picture.meterMode, picture.reading));
+    drawArcVUNeedle(g, rectOf(kMeterBounds), meterNeedleAngle(picture.meterMode, picture.reading));
     wchar_t readout[64];
     meterReadoutText(picture.reading, readout);
-    drawText(g, readout, RectF(327, 278, 140, 32), 24, labelColor, true, false);
+    drawText(g, readout, rectOf(kMeterReadout), 24, labelColor, true, false);
 }
 
 } // namespace kt514::vst3

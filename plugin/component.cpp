@@ -2,10 +2,6 @@
 
 #include "plugin/host_parameters.h"
 
-#if SMTG_OS_WINDOWS
-#include "editor/editor.h"
-#endif
-
 #include <cstring>
 
 namespace kt514::vst3 {
@@ -73,12 +69,8 @@ tresult PLUGIN_API Component::setParamNormalized(ParamID id, ParamValue value) {
 }
 
 IPlugView* PLUGIN_API Component::createView(FIDString name) {
-#if SMTG_OS_WINDOWS
-    if (name && std::strcmp(name, ViewType::kEditor) == 0)
-        return createEditor(this);
-#else
-    (void)name; // no editor outside Windows yet
-#endif
+    if (viewFactory && name && std::strcmp(name, ViewType::kEditor) == 0)
+        return viewFactory(this);
     return nullptr;
 }
 

@@ -2,6 +2,8 @@
 // The plug-in instance: audio processor and edit controller in one object around a kt514::Processor.
 
 #include "dsp/processor.h"
+#include "plugin/editor_connection.h"
+#include "plugin/latest_value.h"
 #include "plugin/parameters.h"
 #include "plugin/state_handoff.h"
 #include "sdk/single_component_effect.h"
@@ -15,9 +17,13 @@ namespace kt514::vst3 {
 
 extern const Steinberg::FUID kComponentUID;
 
-class Component : public Steinberg::Vst::SingleComponentEffect {
+// The audio thread never takes a lock, not even one hidden inside an atomic.
+static_assert(std::atomic<double>::is_always_lock_free);
+
+class Component : public Steinberg::Vst::SingleComponentEffect, public EditorConnection {
 public:
     using tresult = Steinberg::tresult;
+    using ParamID = Steinberg::Vst::ParamID;
     using ParamValue = Steinberg::Vst::ParamValue;
     using TChar = Steinberg::Vst::TChar;
     using IBStream = Steinberg::IBStream;
@@ -26,6 +32,9 @@ public:
     static Steinberg::FUnknown* createInstance(void* context);
 
     Component();
+
+    // The editor that createView makes; none until the module gives one.
+    void setViewFactory(ViewFactory factory) { viewFactory = factory; }
 
     OBJ_METHODS(Component, SingleComponentEffect)
     REFCOUNT_METHODS(SingleComponentEffect)
@@ -40,6 +49,9 @@ public:
     ParamValue PLUGIN_API getParamNormalized(ParamID id) override;
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    tresult beginEdit(ParamID id) override { return SingleComponentEffect::beginEdit(id); }
+    tresult performEdit(ParamID id, ParamValue value) override { return SingleComponentEffect::performEdit(id, value); }
+    tresult endEdit(ParamID id) override { return SingleComponentEffect::endEdit(id); }
 
     // IComponent
     tresult PLUGIN_API setActive(Steinberg::TBool state) override;
@@ -57,14 +69,7 @@ public:
     tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
-    // The meter reading of the last processed block, as the audio thread published it.
-    struct MeterSnapshot {
-        double decibels = 0;
-        std::int32_t mode = -1;  // 0 input, 1 gain reduction, 2 output, -1 none
-        std::int64_t timeMs = 0; // steady clock; 0 = never written
-    };
-    // Any thread: a consistent snapshot, or false when three tries met the audio thread mid-write.
-    bool readMeterSnapshot(MeterSnapshot& out) const;
+    bool readMeterSnapshot(MeterSnapshot& out) const override;
 
 private:
     void applyParameter(ParamID id, double value);
@@ -83,13 +88,13 @@ private:
     // Both threads: what the host, the editor and saved state see.
     std::array<std::atomic<double>, kParameterCount> controllerValues;
 
-    std::atomic<double> meterDecibels{0.0};
-    std::atomic<std::int32_t> meterSnapshotMode{-1};
-    std::atomic<std::int64_t> meterTimeMs{0};
-    std::atomic<std::uint64_t> meterSequence{0};
+    // Audio thread writes after each block, the editor reads.
+    LatestValue<MeterSnapshot> meter;
 
     // A state load waiting for the audio thread to apply it to the processor.
     StateHandoff loadedState;
+
+    ViewFactory viewFactory = nullptr;
 };
 
 } // namespace kt514::vst3

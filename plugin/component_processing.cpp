@@ -197,27 +197,14 @@ void Component::publishMeter() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 
-    meterSequence.fetch_add(1); // odd: writing
-    meterDecibels.store(decibels, std::memory_order_relaxed);
-    meterSnapshotMode.store(snapshotMode, std::memory_order_relaxed);
-    meterTimeMs.store(nowMs, std::memory_order_relaxed);
-    meterSequence.fetch_add(1); // even: consistent
+    meter.publish({decibels, snapshotMode, nowMs});
 }
 
 bool Component::readMeterSnapshot(MeterSnapshot& out) const {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::uint64_t before = meterSequence.load(std::memory_order_acquire);
-        if (before & 1u)
-            continue;
-        // Acquire loads keep the second look at the counter after them.
-        const MeterSnapshot read{meterDecibels.load(std::memory_order_acquire),
-                                 meterSnapshotMode.load(std::memory_order_acquire),
-                                 meterTimeMs.load(std::memory_order_acquire)};
-        if (meterSequence.load(std::memory_order_relaxed) == before) {
-            out = read;
+    std::uint64_t version = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (meter.read(out, version))
             return true;
-        }
-    }
     return false;
 }
 

@@ -24,6 +24,8 @@
 
 #include <gdiplus.h>
 
+#include "design/color_role.h"
+
 #include <cstdint>
 
 namespace norvel::design::win {
@@ -36,10 +38,6 @@ extern const Gdiplus::Color green;
 extern const Gdiplus::Color labelColor; // editor captions
 extern const Gdiplus::Color valueColor; // editor value readouts
 extern const Gdiplus::Color scaleColor; // editor small captions
-
-// A control's accent. Values outside the enumeration draw as Cyan; the knob's rim knows only
-// Cyan, Amber and Magenta and shows Red and Green as Cyan.
-enum class ColorRole : std::int32_t { Cyan = 0, Amber = 1, Magenta = 2, Red = 3, Green = 4 };
 
 // Background of a width x height area at the origin: a dark diagonal gradient with a faint
 // highlight along the top edge and a shade along the bottom edge.

@@ -163,7 +163,7 @@ int brightPixels(const Shot& shot, const Area& area, int level) {
 }
 
 void EditorTest::SetUp() {
-    ComponentTest::SetUp();
+    ComponentWithEditorTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(component->setComponentHandler(&handler), kResultTrue);
     parent = createHostWindow();

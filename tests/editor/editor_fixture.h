@@ -3,6 +3,7 @@
 // host that records every edit. Input goes to the child window as window messages, the way the
 // window system would deliver it; pictures come back through WM_PRINTCLIENT.
 
+#include "editor/editor.h"
 #include "plugin/component_fixture.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -94,7 +95,16 @@ Area differences(const Shot& a, const Shot& b, const Area& within);
 // dark surface.
 int brightPixels(const Shot& shot, const Area& area, int level = 0x80);
 
-class EditorTest : public ComponentTest {
+// A component that makes editor views, as the module composes it.
+class ComponentWithEditorTest : public ComponentTest {
+protected:
+    void SetUp() override {
+        ComponentTest::SetUp();
+        component->setViewFactory(createEditor);
+    }
+};
+
+class EditorTest : public ComponentWithEditorTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -20,7 +20,7 @@ template <typename Object> uint32 references(Object* object) {
     return object->release();
 }
 
-using EditorCreation = ComponentTest;
+using EditorCreation = ComponentWithEditorTest;
 
 TEST_F(EditorCreation, OnlyTheEditorViewTypeMakesAView) {
     const struct {

@@ -1,4 +1,4 @@
-// Module export: the class factory with the one plug-in class.
+// Module export: the class factory with the one plug-in class. Here the component gets its editor.
 
 #include "plugin/component.h"
 #include "sdk/plugin_factory.h"
@@ -6,7 +6,28 @@
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
+#if SMTG_OS_WINDOWS
+#include "editor/editor.h"
+#endif
+
 using namespace Steinberg;
+using kt514::vst3::Component;
+
+namespace {
+
+#if SMTG_OS_WINDOWS
+constexpr kt514::vst3::ViewFactory kViewFactory = kt514::vst3::createEditor;
+#else
+constexpr kt514::vst3::ViewFactory kViewFactory = nullptr; // no editor here yet
+#endif
+
+FUnknown* createComponent(void* context) {
+    FUnknown* instance = Component::createInstance(context); // an IAudioProcessor
+    static_cast<Component*>(static_cast<Vst::IAudioProcessor*>(instance))->setViewFactory(kViewFactory);
+    return instance;
+}
+
+} // namespace
 
 SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
     if (gPluginFactory) {
@@ -19,6 +40,6 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
     static const PClassInfo2 componentClass(kt514::vst3::kComponentUID.toTUID(), PClassInfo::kManyInstances,
                                             kVstAudioEffectClass, "Norvel VarnTesk", 0, "Fx|Dynamics", "",
                                             VARNTESK_VERSION_STRING, "VST 3.8.1");
-    gPluginFactory->registerClass(&componentClass, kt514::vst3::Component::createInstance);
+    gPluginFactory->registerClass(&componentClass, createComponent);
     return gPluginFactory;
 }
