@@ -1,16 +1,14 @@
 // The built module's process as a host runs it: loaded through its exports, 48 kHz, blocks of 512, with
 // flush-to-zero and denormals-are-zero set as audio hosts set them. Cost per frame once glides and
 // cross-fades are over, with no parameter changes and with one automated parameter in every block.
-#include "host/module_loader.h"
-#include "support/host_doubles.h"
-
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
+#include "host/audio_block.h"
+#include "host/module.h"
+#include "host/parameter_changes.h"
+#include "host/plugin_instance.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 #include <pmmintrin.h>
 #include <random>
 #include <string>
@@ -20,8 +18,10 @@ namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using testhost::Block;
-using testhost::ParamChanges;
+using norvel::host::Block;
+using norvel::host::Owned;
+using norvel::host::ParamChanges;
+using norvel::host::PluginInstance;
 
 constexpr double kSampleRate = 48000.0;
 constexpr int32 kBlock = 512;
@@ -39,25 +39,8 @@ constexpr Setting kSettings[] = {
     {"lofi_on", 3, 1.0},
 };
 
-struct Releaser {
-    void operator()(FUnknown* p) const {
-        if (p)
-            p->release();
-    }
-};
-template <typename T> using Owned = std::unique_ptr<T, Releaser>;
-
-struct HostContext : FUnknown {
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-testhost::Module& module() {
-    static testhost::Module loaded(VARNTESK_MODULE_PATH);
+norvel::host::Module& module() {
+    static norvel::host::Module loaded(VARNTESK_MODULE_PATH);
     return loaded;
 }
 
@@ -70,26 +53,16 @@ void process(benchmark::State& state, const Setting& setting, int32 channels, bo
         return;
     }
     Owned<IPluginFactory> factory(module().factory());
-    PClassInfo info{};
-    void* obj = nullptr;
-    if (!factory || factory->getClassInfo(0, &info) != kResultOk ||
-        factory->createInstance(info.cid, IComponent::iid.toTUID(), &obj) != kResultOk) {
-        state.SkipWithError("no instance");
+    if (!factory) {
+        state.SkipWithError("no factory");
         return;
     }
-    Owned<IComponent> component(static_cast<IComponent*>(obj));
-    void* processorObj = nullptr;
-    component->queryInterface(IAudioProcessor::iid.toTUID(), &processorObj);
-    Owned<IAudioProcessor> processor(static_cast<IAudioProcessor*>(processorObj));
-    HostContext context;
-    SpeakerArrangement arrangement = channels == 2 ? SpeakerArr::kStereo : SpeakerArr::kMono;
-    ProcessSetup setup{kRealtime, sizeof(Sample) == 8 ? kSample64 : kSample32, kBlock, kSampleRate};
-    if (component->initialize(&context) != kResultOk ||
-        processor->setBusArrangements(&arrangement, 1, &arrangement, 1) != kResultTrue ||
-        processor->setupProcessing(setup) != kResultOk || component->setActive(true) != kResultOk) {
+    PluginInstance instance(*factory);
+    if (!instance.prepare(kSampleRate, sizeof(Sample) == 8 ? kSample64 : kSample32, channels, kBlock)) {
         state.SkipWithError("set-up refused");
         return;
     }
+    IAudioProcessor* processor = instance.processor.get();
     processor->setProcessing(true);
 
     // A bass tone under noise at -20 dB, as in the processor's own benchmark.
@@ -125,8 +98,6 @@ void process(benchmark::State& state, const Setting& setting, int32 channels, bo
         benchmark::ClobberMemory();
     }
 
-    component->setActive(false);
-    component->terminate();
     const double frames = static_cast<double>(kBlock);
     state.counters["time_per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

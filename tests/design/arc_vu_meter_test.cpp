@@ -1,4 +1,5 @@
 #include "pixel_canvas.h"
+#include "support/non_finite.h"
 
 #include <cmath>
 #include <limits>
@@ -13,8 +14,6 @@ using kit_test::rgbNear;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 const RectF kBox(0, 0, 334, 182);
 
 std::vector<ARGB> needle(double angle) {
@@ -134,10 +133,8 @@ TEST(ArcVUFace, BoxIsFittedAndCentred) {
 }
 
 TEST(ArcVU, UnusableBoundsDrawNothing) {
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    const RectF bounds[] = {{nan, 0, 334, 182}, {0, inf, 334, 182}, {0, 0, inf, 182},
-                            {0, 0, 334, nan},   {0, 0, 0, 182},     {0, 0, 334, -1}};
+    const RectF bounds[] = {{kNaNf, 0, 334, 182}, {0, kInff, 334, 182}, {0, 0, kInff, 182},
+                            {0, 0, 334, kNaNf},   {0, 0, 0, 182},       {0, 0, 334, -1}};
     const ArcVUMark marks[] = {{270, L"0"}};
     for (const RectF& b : bounds) {
         Canvas canvas(334, 182);

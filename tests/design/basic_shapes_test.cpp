@@ -1,4 +1,5 @@
 #include "pixel_canvas.h"
+#include "support/non_finite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,6 @@ using kit_test::Canvas;
 using kit_test::colorNear;
 
 namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TEST(Surface, DiagonalGradientWithTopHighlightAndBottomShade) {
     Canvas canvas(120, 82, 0xFFFF00FF); // two rows of room below the surface
@@ -32,7 +30,7 @@ TEST(Surface, DiagonalGradientWithTopHighlightAndBottomShade) {
 }
 
 TEST(Surface, UnusableSizeLeavesTargetUntouched) {
-    const struct { float width, height; } sizes[] = {{0, 50}, {50, 0}, {-10, 50}, {50, -1}, {kNaN, 50}, {50, kInf}};
+    const struct { float width, height; } sizes[] = {{0, 50}, {50, 0}, {-10, 50}, {50, -1}, {kNaNf, 50}, {50, kInff}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
         Canvas canvas(60, 60, 0xFF336699);

@@ -1,4 +1,5 @@
 #include "pixel_canvas.h"
+#include "support/non_finite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +13,6 @@ using kit_test::colorNear;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInff = std::numeric_limits<float>::infinity();
 
 // The pixel at `distance` from (cx, cy) along a knob angle (degrees counter-clockwise, y up).
 Color onRay(const Canvas& canvas, float cx, float cy, double degrees, double distance) {

@@ -1,4 +1,5 @@
 #include "design/manual_detent.h"
+#include "support/non_finite.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,6 @@ namespace {
 
 using norvel::design::clamp01;
 using norvel::design::ManualDetent;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct DragCase {
     const char* what;

@@ -1,6 +1,7 @@
 // Value mappings and the filter and envelope building blocks.
 
 #include "dsp/processor.h"
+#include "support/non_finite.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,6 @@
 namespace {
 
 using kt514::Processor;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 void expectRelative(double actual, double expected, double tolerance = 1e-12) {
     EXPECT_NEAR(actual, expected, std::fabs(expected) * tolerance) << "expected " << expected;

@@ -3,6 +3,7 @@
 
 #include "processor_test_access.h"
 #include "support/allocation_counter.h"
+#include "support/non_finite.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,6 @@ using kt514::Parameter;
 using kt514::Processor;
 using Access = kt514::ProcessorTestAccess;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kFloor = 0.0316227766;
 
 void expectRelative(double actual, double expected, double tolerance) {
@@ -474,13 +473,7 @@ TEST(Meter, LevelFollowerAveragesStereoBeforeTheMagnitudeAndSeesOnlyChannelZeroI
 
 TEST(Blocks, BypassPassesEverySampleBitForBitAndMovesNothing) {
     const double doubles[] = {0.5, -0.0, kNaN, -kInf, 1e-310, -std::numeric_limits<double>::signaling_NaN(), 3.0};
-    const float floats[] = {0.5f,
-                            -0.0f,
-                            std::numeric_limits<float>::quiet_NaN(),
-                            -std::numeric_limits<float>::infinity(),
-                            1e-40f,
-                            std::numeric_limits<float>::signaling_NaN(),
-                            3.0f};
+    const float floats[] = {0.5f, -0.0f, kNaNf, -kInff, 1e-40f, std::numeric_limits<float>::signaling_NaN(), 3.0f};
     constexpr std::size_t n = sizeof doubles / sizeof doubles[0];
 
     Processor p(48000.0);
@@ -788,7 +781,7 @@ TEST(InputSamples, NonFiniteOnesAreHeardAsSilenceAndNeverReachTheState) {
         EXPECT_EQ(Access::internals(poisoned), Access::internals(clean));
         EXPECT_TRUE(std::isfinite(poisoned.meterNeedle()));
 
-        float monoIn[3] = {0.25f, std::numeric_limits<float>::quiet_NaN(), 0.25f}, monoOut[3];
+        float monoIn[3] = {0.25f, kNaNf, 0.25f}, monoOut[3];
         poisoned.processMono(monoIn, monoOut, 3);
         for (float x : monoOut)
             EXPECT_TRUE(std::isfinite(x));

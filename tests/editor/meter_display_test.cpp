@@ -1,4 +1,5 @@
 #include "editor/meter_display.h"
+#include "support/non_finite.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@
 namespace {
 
 using namespace kt514::vst3;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(MeterDisplay, ModeFromMeterModeValue) {
     const struct {

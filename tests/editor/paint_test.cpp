@@ -127,11 +127,11 @@ TEST_F(EditorTest, MeterShowsOnlyCurrentReadingsOfTheDisplayedSource) {
     EXPECT_GT(brightPixels(restOut, readout), 10) << "the dash readout is drawn";
 
     // The audio side measures the output.
-    testhost::Block<double> block(2, 1024);
+    norvel::host::Block<double> block(2, 1024);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1024; ++i)
             block.in[c][i] = 0.5 * std::sin(0.07 * i);
-    testhost::ParamChanges outputMode;
+    norvel::host::ParamChanges outputMode;
     outputMode.add(7, 1.0);
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(run(block, i == 0 ? &outputMode : nullptr), kResultOk);

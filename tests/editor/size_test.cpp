@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "support/non_finite.h"
 
 #include <limits>
 
@@ -68,15 +69,20 @@ TEST_F(EditorSize, OnSizeTakesTheRectangleAndTheSmallerScale) {
 TEST_F(EditorSize, ContentScaleAsksTheFrameForTheScaledSize) {
     RecordingFrame frame;
     ASSERT_EQ(view->setFrame(&frame), kResultTrue);
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const struct {
         float factor;
         tresult result;
         int width, height; // afterwards
     } steps[] = {
-        {0.49f, kInvalidArgument, 520, 764}, {4.01f, kInvalidArgument, 520, 764}, {nan, kInvalidArgument, 520, 764},
-        {inf, kInvalidArgument, 520, 764},   {0.5f, kResultOk, 260, 382},         {1.25f, kResultOk, 650, 955},
-        {2.0f, kResultOk, 1040, 1528},       {4.0f, kResultOk, 2080, 3056},       {-inf, kInvalidArgument, 2080, 3056},
+        {0.49f, kInvalidArgument, 520, 764},
+        {4.01f, kInvalidArgument, 520, 764},
+        {kNaNf, kInvalidArgument, 520, 764},
+        {kInff, kInvalidArgument, 520, 764},
+        {0.5f, kResultOk, 260, 382},
+        {1.25f, kResultOk, 650, 955},
+        {2.0f, kResultOk, 1040, 1528},
+        {4.0f, kResultOk, 2080, 3056},
+        {-kInff, kInvalidArgument, 2080, 3056},
         {1.0f, kResultOk, 520, 764},
     };
     for (const auto& s : steps) {

@@ -4,8 +4,10 @@
 
 #include "component_fuzz.h"
 
+#include "host/audio_block.h"
+#include "host/byte_stream.h"
+#include "host/parameter_changes.h"
 #include "plugin/component.h"
-#include "support/host_doubles.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -63,11 +65,11 @@ template <typename Sample> void processBlock(Component& component, Bytes& in) {
     const int32 frames = static_cast<int32>(in.take<std::uint16_t>() % 1100) - 20;
     const std::uint8_t nulls = in.take<std::uint8_t>();
 
-    testhost::ParamChanges changes;
+    norvel::host::ParamChanges changes;
     const int queues = in.take<std::uint8_t>() % 5;
     for (int q = 0; q < queues; ++q) {
         const ParamID id = pickId(in);
-        std::vector<testhost::ParamQueue::Point> points(in.take<std::uint8_t>() % 4);
+        std::vector<norvel::host::ParamQueue::Point> points(in.take<std::uint8_t>() % 4);
         for (auto& point : points)
             point = {in.take<std::uint16_t>() % 1024, in.take<double>()};
         changes.add(id, points);
@@ -89,8 +91,8 @@ template <typename Sample> void processBlock(Component& component, Bytes& in) {
     AudioBusBuffers inputBus, outputBus;
     inputBus.numChannels = inChannels;
     outputBus.numChannels = outChannels;
-    testhost::Block<Sample>::setChannels(inputBus, inPtr.data());
-    testhost::Block<Sample>::setChannels(outputBus, outPtr.data());
+    norvel::host::Block<Sample>::setChannels(inputBus, inPtr.data());
+    norvel::host::Block<Sample>::setChannels(outputBus, outPtr.data());
 
     ProcessData data;
     data.symbolicSampleSize = sizeof(Sample) == 8 ? kSample64 : kSample32;
@@ -120,7 +122,7 @@ void fuzzComponent(const std::uint8_t* data, std::size_t size) {
     for (int step = 0; step < 64 && !in.empty(); ++step) {
         switch (in.take<std::uint8_t>() % 8) {
         case 0: {
-            testhost::ByteStream stream(in.block(in.take<std::uint8_t>() % 160));
+            norvel::host::ByteStream stream(in.block(in.take<std::uint8_t>() % 160));
             require(knownResult(component->setState(&stream)));
             break;
         }
@@ -149,7 +151,7 @@ void fuzzComponent(const std::uint8_t* data, std::size_t size) {
             break;
         }
         case 6: {
-            testhost::ByteStream saved;
+            norvel::host::ByteStream saved;
             require(component->getState(&saved) == kResultOk && saved.bytes.size() == 132);
             saved.position = 0;
             require(component->setComponentState(&saved) == kResultOk);

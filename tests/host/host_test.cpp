@@ -1,12 +1,11 @@
 // Drives the built bundle only through its exports and VST 3 interfaces, as a host does.
 
-#include "module_loader.h"
-#include "support/host_doubles.h"
+#include "host/audio_block.h"
+#include "host/byte_stream.h"
+#include "host/module.h"
+#include "host/parameter_changes.h"
+#include "host/plugin_instance.h"
 
-#include "pluginterfaces/base/ipluginbase.h"
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
@@ -14,37 +13,24 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using testhost::Block;
-using testhost::ByteStream;
-using testhost::ParamChanges;
+using norvel::host::Block;
+using norvel::host::ByteStream;
+using norvel::host::Owned;
+using norvel::host::ParamChanges;
+using norvel::host::PluginInstance;
+using norvel::host::query;
 
 const char kClassId[] = "KT514CLEANROOM\0\1";
 
-testhost::Module& module() {
-    static testhost::Module loaded(VARNTESK_MODULE_PATH);
+norvel::host::Module& module() {
+    static norvel::host::Module loaded(VARNTESK_MODULE_PATH);
     return loaded;
 }
-
-template <typename Interface> Interface* query(FUnknown* object) {
-    void* obj = nullptr;
-    if (object->queryInterface(Interface::iid.toTUID(), &obj) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*>(obj);
-}
-
-struct Releaser {
-    void operator()(FUnknown* p) const {
-        if (p)
-            p->release();
-    }
-};
-template <typename T> using Owned = std::unique_ptr<T, Releaser>;
 
 std::string narrow(const char16* s) {
     std::string out;
@@ -122,46 +108,6 @@ TEST(Factory, OneSharedFactoryWithOneClass) {
     EXPECT_EQ(obj, nullptr);
 }
 
-// A component created through the factory and driven through its interfaces only.
-class Instance {
-public:
-    explicit Instance(IPluginFactory* factory) {
-        FUID cid;
-        PClassInfo info{};
-        factory->getClassInfo(0, &info);
-        void* obj = nullptr;
-        if (factory->createInstance(info.cid, IComponent::iid.toTUID(), &obj) != kResultOk)
-            return;
-        component.reset(static_cast<IComponent*>(obj));
-        processor.reset(query<IAudioProcessor>(component.get()));
-        controller.reset(query<IEditController>(component.get()));
-    }
-    ~Instance() {
-        if (component)
-            component->terminate();
-    }
-
-    bool prepare(double rate, int32 sampleSize) {
-        SpeakerArrangement stereo = SpeakerArr::kStereo;
-        ProcessSetup setup{kRealtime, sampleSize, 512, rate};
-        return component->initialize(&context) == kResultOk &&
-               processor->setBusArrangements(&stereo, 1, &stereo, 1) == kResultTrue &&
-               processor->setupProcessing(setup) == kResultOk && component->setActive(true) == kResultOk;
-    }
-
-    struct Context : FUnknown {
-        tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-    } context;
-    Owned<IComponent> component;
-    Owned<IAudioProcessor> processor;
-    Owned<IEditController> controller;
-};
-
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(factory, nullptr); }
@@ -169,7 +115,7 @@ protected:
 };
 
 TEST_F(HostTest, ComponentAnswersItsInterfaces) {
-    Instance instance(factory.get());
+    PluginInstance instance(*factory);
     ASSERT_NE(instance.component, nullptr);
     ASSERT_NE(instance.processor, nullptr);
     ASSERT_NE(instance.controller, nullptr);
@@ -181,7 +127,7 @@ TEST_F(HostTest, ComponentAnswersItsInterfaces) {
 }
 
 TEST_F(HostTest, ControllerStateIsSeparateFromComponentState) {
-    Instance instance(factory.get());
+    PluginInstance instance(*factory);
     ASSERT_TRUE(instance.prepare(44100, kSample32));
     ByteStream component, controller;
     EXPECT_EQ(instance.component->getState(&component), kResultOk);
@@ -194,7 +140,7 @@ TEST_F(HostTest, ControllerStateIsSeparateFromComponentState) {
 }
 
 TEST_F(HostTest, ParametersThroughTheController) {
-    Instance instance(factory.get());
+    PluginInstance instance(*factory);
     ASSERT_TRUE(instance.prepare(48000, kSample64));
     ASSERT_EQ(instance.controller->getParameterCount(), 10);
     const char* titles[] = {"Preset", "Bypass",    "Gain", "Body",       "Slay",
@@ -212,7 +158,7 @@ TEST_F(HostTest, ParametersThroughTheController) {
 
 TEST_F(HostTest, ProcessesAutomatedBlocksInBothSampleSizes) {
     for (int32 sampleSize : {kSample32, kSample64}) {
-        Instance instance(factory.get());
+        PluginInstance instance(*factory);
         ASSERT_TRUE(instance.prepare(48000, sampleSize));
         auto runBlocks = [&](auto& block) {
             for (int b = 0; b < 20; ++b) {
@@ -244,7 +190,7 @@ TEST_F(HostTest, ProcessesAutomatedBlocksInBothSampleSizes) {
 }
 
 TEST_F(HostTest, TwoInstancesSideBySide) {
-    Instance a(factory.get()), b(factory.get());
+    PluginInstance a(*factory), b(*factory);
     ASSERT_TRUE(a.prepare(44100, kSample64));
     ASSERT_TRUE(b.prepare(96000, kSample64));
     ParamChanges bypass;

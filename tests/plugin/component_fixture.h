@@ -1,8 +1,11 @@
 #pragma once
 // A component created through its factory function and initialised as a host would.
 
+#include "host/audio_block.h"
+#include "host/byte_stream.h"
+#include "host/host_context.h"
+#include "host/parameter_changes.h"
 #include "plugin/component.h"
-#include "support/host_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +15,6 @@ namespace kt514::vst3::test {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-
-// Stands in for the host application passed to initialize.
-struct HostContext : FUnknown {
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
 
 inline std::u16string text16(const char* s) {
     std::u16string out;
@@ -50,7 +43,8 @@ protected:
     }
 
     // Runs one block with optional parameter changes; returns the process result.
-    template <typename Sample> tresult run(testhost::Block<Sample>& block, testhost::ParamChanges* changes = nullptr) {
+    template <typename Sample>
+    tresult run(norvel::host::Block<Sample>& block, norvel::host::ParamChanges* changes = nullptr) {
         block.data.inputParameterChanges = changes;
         return component->process(block.data);
     }
@@ -67,7 +61,7 @@ protected:
         return values;
     }
 
-    HostContext host;
+    norvel::host::HostContext host;
     Component* component = nullptr;
 };
 

@@ -1,13 +1,11 @@
 #include "component_fixture.h"
+#include "support/non_finite.h"
 
 #include <cmath>
 #include <limits>
 
 namespace kt514::vst3::test {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(ComponentIdentity, NewComponentReportsRuntimeDefaultsAndNoMeter) {
     auto* component = static_cast<Component*>(static_cast<IAudioProcessor*>(Component::createInstance(nullptr)));

@@ -1,4 +1,5 @@
 #include "component_fixture.h"
+#include "support/non_finite.h"
 
 #include <cmath>
 #include <limits>
@@ -6,8 +7,8 @@
 namespace kt514::vst3::test {
 namespace {
 
-using testhost::Block;
-using testhost::ParamChanges;
+using norvel::host::Block;
+using norvel::host::ParamChanges;
 
 void fillSine(std::vector<double>& channel, double amplitude) {
     for (size_t i = 0; i < channel.size(); ++i)
@@ -206,8 +207,7 @@ TEST_F(ComponentTest, SetupAndQueries) {
 }
 
 TEST_F(ComponentTest, SampleRatesFromOneKilohertzTo1600KilohertzAreServed) {
-    for (double rate : {0.0, -48000.0, 1e-300, 999.0, 1600001.0, 1e308, std::numeric_limits<double>::infinity(),
-                        std::numeric_limits<double>::quiet_NaN()})
+    for (double rate : {0.0, -48000.0, 1e-300, 999.0, 1600001.0, 1e308, kInf, kNaN})
         EXPECT_EQ(setup(rate), kInvalidArgument) << rate;
     // Loud input with every stage on comes out finite and bounded, also where the filters no longer fit.
     ParamChanges loud;

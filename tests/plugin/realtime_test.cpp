@@ -6,9 +6,9 @@
 namespace kt514::vst3::test {
 namespace {
 
-using testhost::Block;
-using testhost::ByteStream;
-using testhost::ParamChanges;
+using norvel::host::Block;
+using norvel::host::ByteStream;
+using norvel::host::ParamChanges;
 
 TEST_F(ComponentTest, ProcessAllocatesNothing) {
     ASSERT_EQ(setup(48000), kResultOk);

@@ -1,4 +1,5 @@
 #include "component_fixture.h"
+#include "support/non_finite.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,9 +8,9 @@
 namespace kt514::vst3::test {
 namespace {
 
-using testhost::Block;
-using testhost::ByteStream;
-using testhost::ParamChanges;
+using norvel::host::Block;
+using norvel::host::ByteStream;
+using norvel::host::ParamChanges;
 
 struct Entry {
     uint32 id;
@@ -100,8 +101,8 @@ TEST_F(ComponentTest, RejectedStreamsChangeNothing) {
         {"ID 3 twice", stateBytes(kMagic, 1, 10, with(2, {3, 0.5}))},
         {"value above 1", stateBytes(kMagic, 1, 10, with(2, {0, nextAfterOne}))},
         {"negative value", stateBytes(kMagic, 1, 10, with(2, {0, -0.1}))},
-        {"NaN value", stateBytes(kMagic, 1, 10, with(2, {0, std::numeric_limits<double>::quiet_NaN()}))},
-        {"infinite value", stateBytes(kMagic, 1, 10, with(2, {0, std::numeric_limits<double>::infinity()}))},
+        {"NaN value", stateBytes(kMagic, 1, 10, with(2, {0, kNaN}))},
+        {"infinite value", stateBytes(kMagic, 1, 10, with(2, {0, kInf}))},
         {"empty", {}},
     };
     std::vector<unsigned char> cut = stateBytes(kMagic, 1, 10, good);

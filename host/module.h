@@ -1,5 +1,5 @@
 #pragma once
-// Loads a VST 3 module the way a host does and calls its platform entry points.
+// A VST 3 module loaded the way a host loads it (LoadLibraryW or dlopen), with its platform entry points.
 
 #include "pluginterfaces/base/ipluginbase.h"
 
@@ -11,7 +11,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace testhost {
+namespace norvel::host {
 
 class Module {
 public:
@@ -78,4 +78,4 @@ private:
     void* handle = nullptr;
 };
 
-} // namespace testhost
+} // namespace norvel::host
