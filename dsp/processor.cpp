@@ -397,10 +397,7 @@ void Processor::processStereo(const float* inputLeft, const float* inputRight, f
 }
 
 int Processor::meterMode() const {
-    const double v = parameters_.meterMode;
-    if (v < 0.25)
-        return 0;
-    return v < 0.75 ? 1 : 2;
+    return static_cast<int>(meterSource(parameters_.meterMode));
 }
 
 double Processor::meterNeedle() const {

@@ -1,36 +1,12 @@
 #pragma once
 
+#include "dsp/parameters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace kt514 {
-
-// The normalized controls, each in [0, 1], and the bypass flag.
-struct Parameters {
-    double gain = 0.7868361902876972; // 27 dB of drive
-    double body = 0.8250095620788229; // -1.75 dB body shelf
-    double slay = 1.0;
-    double loFi = 0.0;
-    double moduleOn = 1.0;
-    double mix = 1.0;
-    double inputGain = 0.8; // 0 dB
-    double meterMode = 0.5; // gain reduction
-    bool bypass = false;
-};
-
-// Values 0 to 7 and Bypass are the host parameter IDs.
-enum class Parameter : std::uint32_t {
-    Gain = 0,
-    Body = 1,
-    Slay = 2,
-    LoFi = 3,
-    ModuleOn = 4,
-    Mix = 5,
-    InputGain = 6,
-    MeterMode = 7,
-    Bypass = 0x62706173, // 'bpas'
-};
 
 // Drive-and-limiter signal processor for one or two independent channels. All processing is in double
 // precision; every recursive state passes through flushSubnormal, so nothing depends on the CPU's

@@ -171,9 +171,9 @@ private:
 
     EditorPicture picture() const {
         EditorPicture p;
-        for (ParamID id = 0; id < 8; ++id)
-            p.values[id] = value(id);
-        p.meterMode = meterDisplayMode(p.values[kMeterModeId]);
+        for (int slot = 0; slot < kParameterCount; ++slot)
+            p.values[slot] = value(kParameterOrder[slot]);
+        p.meterMode = meterDisplayMode(p.value(kMeterModeId));
         EditorConnection::MeterSnapshot snapshot;
         const bool consistent = component->readMeterSnapshot(snapshot);
         const auto now =

@@ -34,10 +34,10 @@ struct KnobSpec {
 };
 
 constexpr KnobSpec knobs[] = {
-    {2, L"DRIVE", 100, 472, 140, norvel::design::win::ColorRole::Magenta},
-    {0, L"GAIN", 420, 472, 140, norvel::design::win::ColorRole::Cyan},
-    {6, L"INPUT", 239, 666, 112, norvel::design::win::ColorRole::Cyan},
-    {5, L"MIX", 398, 666, 112, norvel::design::win::ColorRole::Amber},
+    {kSlayId, parameterSpec(kSlayId).caption, 100, 472, 140, norvel::design::win::ColorRole::Magenta},
+    {kGainId, parameterSpec(kGainId).caption, 420, 472, 140, norvel::design::win::ColorRole::Cyan},
+    {kInputGainId, parameterSpec(kInputGainId).caption, 239, 666, 112, norvel::design::win::ColorRole::Cyan},
+    {kMixId, parameterSpec(kMixId).caption, 398, 666, 112, norvel::design::win::ColorRole::Amber},
 };
 
 // The lock icon's frame starts at the region's corner.
@@ -72,7 +72,5 @@ constexpr Region bodyThumb(double value) {
 }
 constexpr Region kBodyCaption{180, 437, 160, 24};
 constexpr Region kBodyValue{180, 537, 160, 25};
-
-constexpr ParamID kGainId = 0, kBodyId = 1, kLoFiId = 3, kInputGainId = 6, kMeterModeId = 7;
 
 } // namespace kt514::vst3

@@ -1,8 +1,8 @@
 #include "editor/editor_picture.h"
 
 #include "design/win/drawing_kit.h"
-#include "dsp/processor.h"
 #include "editor/editor_layout.h"
+#include "plugin/parameter_text.h"
 
 #include <cwchar>
 
@@ -66,19 +66,20 @@ void drawMeterScale(Graphics& g, const EditorPicture& picture) {
     }
 }
 
+// A control's value in its units, as the parameter table formats it for the editor.
+void drawReadout(Graphics& g, ParamID id, double value, const RectF& rect) {
+    const ParameterSpec& spec = parameterSpec(id);
+    wchar_t text[64];
+    std::swprintf(text, 64, spec.readout, displayNumber(spec.style, value));
+    drawText(g, text, rect, 19, valueColor, true, false);
+}
+
 void drawKnobs(Graphics& g, const EditorPicture& picture) {
     for (const KnobSpec& knob : knobs) {
-        const double v = picture.values[knob.id];
+        const double v = picture.value(knob.id);
         drawKnob(g, knob.x, knob.y, knob.radius(), v, knob.role, knob.large());
 
-        wchar_t text[64];
-        if (knob.id == kGainId)
-            std::swprintf(text, 64, L"%.1f dB", Processor::gainDecibels(v));
-        else if (knob.id == kInputGainId)
-            std::swprintf(text, 64, L"%.1f dB", Processor::inputDecibels(v));
-        else
-            std::swprintf(text, 64, L"%.0f%%", 100.0 * v);
-        drawText(g, text, rectOf(knob.valueRegion()), 19, valueColor, true, false);
+        drawReadout(g, knob.id, v, rectOf(knob.valueRegion()));
     }
 }
 
@@ -102,16 +103,14 @@ void drawBodySlider(Graphics& g, double value) {
     Pen outline(Color(0xFF697071), 1.0f);
     g.DrawPath(&outline, &thumb);
 
-    wchar_t text[64];
-    std::swprintf(text, 64, L"%.1f dB", Processor::bodyDecibels(value));
-    drawText(g, text, rectOf(kBodyValue), 19, valueColor, true, false);
+    drawReadout(g, kBodyId, value, rectOf(kBodyValue));
 }
 
 } // namespace
 
 bool EditorPicture::sameControls(const EditorPicture& other) const {
-    for (int id = 0; id < 8; ++id)
-        if (!(values[id] == other.values[id]))
+    for (int slot = 0; slot < kParameterCount; ++slot)
+        if (!(values[slot] == other.values[slot]))
             return false;
     return meterMode == other.meterMode && locked == other.locked;
 }
@@ -127,7 +126,7 @@ void drawEditorBackground(Graphics& g) {
     drawArcVUFace(g, rectOf(kMeterBounds));
     for (const KnobSpec& knob : knobs)
         drawText(g, knob.label, rectOf(knob.captionRegion()), 16, labelColor, false, false);
-    drawText(g, L"BODY", rectOf(kBodyCaption), 16, labelColor, false, false);
+    drawText(g, parameterSpec(kBodyId).caption, rectOf(kBodyCaption), 16, labelColor, false, false);
 
     Pen divider(Color(0xFF34393A), 1.0f);
     g.DrawLine(&divider, 24.0f, 578.0f, 496.0f, 578.0f);
@@ -136,8 +135,8 @@ void drawEditorBackground(Graphics& g) {
 void drawEditorControls(Graphics& g, const EditorPicture& picture) {
     drawMeterScale(g, picture);
     drawKnobs(g, picture);
-    drawBodySlider(g, picture.values[kBodyId]);
-    drawButton(g, rectOf(kLoFiButton), L"LO-FI", ColorRole::Amber, picture.values[kLoFiId] >= 0.5);
+    drawBodySlider(g, picture.value(kBodyId));
+    drawButton(g, rectOf(kLoFiButton), parameterSpec(kLoFiId).caption, ColorRole::Amber, picture.value(kLoFiId) >= 0.5);
     drawLock(g, kLockRegion.x, kLockRegion.y, picture.locked, false);
 }
 

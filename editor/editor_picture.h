@@ -2,15 +2,19 @@
 // The editor's picture for one frame: everything it shows, gathered before drawing starts.
 
 #include "editor/meter_display.h"
+#include "plugin/parameters.h"
 
 #include <windows.h>
 
 #include <gdiplus.h>
 
+#include <array>
+
 namespace kt514::vst3 {
 
 struct EditorPicture {
-    double values[8] = {}; // normalized, by processor parameter ID 0 to 7
+    std::array<double, kParameterCount> values{}; // normalized, by slot
+    double value(ParamID id) const { return values[slotOf(id)]; }
     int meterMode = 0;
     MeterReading reading;
     bool locked = true;

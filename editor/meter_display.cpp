@@ -1,16 +1,14 @@
 #include "editor/meter_display.h"
 
+#include "plugin/parameters.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace kt514::vst3 {
 
 int meterDisplayMode(double meterMode) {
-    if (meterMode >= 0.75)
-        return 2;
-    if (meterMode >= 0.25)
-        return 1;
-    return 0;
+    return static_cast<int>(meterSource(meterMode));
 }
 
 MeterReading meterReading(bool consistent, std::int32_t snapshotMode, std::int64_t snapshotTimeMs, double decibels,

@@ -1,39 +1,115 @@
 #pragma once
-// The ten host parameters: their IDs in registration (slot) order and the values a new instance runs with.
-// Every other file takes the list from here.
+// The ten host parameters in one table, in registration (slot) order. The host parameter objects, the
+// slots and runtime defaults, the saved state's order and the editor's captions and value texts all come
+// from these rows: a new parameter is one row here plus its code in the processor.
 
+#include "dsp/parameters.h"
+
+#include "pluginterfaces/base/fstrdefs.h"
 #include "pluginterfaces/vst/vsttypes.h"
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace kt514::vst3 {
 
 using Steinberg::Vst::ParamID;
 
-constexpr ParamID kPresetId = 0x70727374; // 'prst'
-constexpr ParamID kBypassId = 0x62706173; // 'bpas'
+constexpr ParamID idOf(Parameter p) {
+    return static_cast<ParamID>(p);
+}
 
-constexpr int kParameterCount = 10;
+constexpr ParamID kPresetId = 0x70727374; // 'prst': cached, reported and saved, applied to nothing
+constexpr ParamID kBypassId = idOf(Parameter::Bypass);
+constexpr ParamID kGainId = idOf(Parameter::Gain);
+constexpr ParamID kBodyId = idOf(Parameter::Body);
+constexpr ParamID kSlayId = idOf(Parameter::Slay);
+constexpr ParamID kLoFiId = idOf(Parameter::LoFi);
+constexpr ParamID kModuleOnId = idOf(Parameter::ModuleOn);
+constexpr ParamID kMixId = idOf(Parameter::Mix);
+constexpr ParamID kInputGainId = idOf(Parameter::InputGain);
+constexpr ParamID kMeterModeId = idOf(Parameter::MeterMode);
 
-constexpr std::array<ParamID, kParameterCount> kParameterOrder = {kPresetId, kBypassId, 0, 1, 2, 3, 4, 5, 6, 7};
+// How a value reads as text and how typed text reads back (parameter_text.h).
+enum class TextStyle { None, Gain, Body, Slay, Mix, InputGain, Switch, MeterMode };
 
-constexpr std::array<double, kParameterCount> kRuntimeDefaults = {
-    0, 0, 0.7868361902876972, 0.8250095620788229, 1, 0, 1, 1, 0.8, 0.5};
+struct ParameterSpec {
+    ParamID id;
+    const Steinberg::Vst::TChar* title;
+    const Steinberg::Vst::TChar* units; // null for none
+    double minPlain, maxPlain;
+    double infoDefault;    // plain: the default the host reads in the parameter information
+    double runtimeDefault; // normalized: what a new instance runs with
+    Steinberg::int32 stepCount;
+    Steinberg::int32 flags;
+    TextStyle style;        // None: a plain parameter without text, range 0 to 1
+    const wchar_t* caption; // the editor's caption for its control; null when it has none
+    const wchar_t* readout; // the editor's value format for displayNumber; null when it shows none
+};
 
-constexpr int kBypassSlot = 1;
-constexpr int kModuleOnSlot = 6; // ID 4
+// The SDK's ParameterInfo flags, by value: its header must reach the component only through our
+// single-component base (host_parameters.cpp checks that they agree).
+namespace flags {
+constexpr Steinberg::int32 kCanAutomate = 1 << 0;
+constexpr Steinberg::int32 kIsList = 1 << 3;
+constexpr Steinberg::int32 kIsProgramChange = 1 << 15;
+constexpr Steinberg::int32 kIsBypass = 1 << 16;
+constexpr Steinberg::int32 kList = kCanAutomate | kIsList;
+} // namespace flags
+
+// Module On's information default is off while a new instance runs with it on: a host's
+// reset-to-default switches the module off.
+constexpr ParameterSpec kParameters[] = {
+    {kPresetId, STR16("Preset"), nullptr, 0, 1, 0, 0, 1, flags::kIsProgramChange, TextStyle::None, nullptr, nullptr},
+    {kBypassId, STR16("Bypass"), nullptr, 0, 1, 0, 0, 1, flags::kList | flags::kIsBypass, TextStyle::None, nullptr,
+     nullptr},
+    {kGainId, STR16("Gain"), STR16("dB"), 0, 36, 28.326102850357103, 0.7868361902876972, 0, flags::kCanAutomate,
+     TextStyle::Gain, L"GAIN", L"%.1f dB"},
+    {kBodyId, STR16("Body"), STR16("dB"), -10, 0, -1.7499043792117703, 0.8250095620788229, 0, flags::kCanAutomate,
+     TextStyle::Body, L"BODY", L"%.1f dB"},
+    {kSlayId, STR16("Slay"), STR16("%"), 0, 100, 100, 1, 0, flags::kCanAutomate, TextStyle::Slay, L"DRIVE", L"%.0f%%"},
+    {kLoFiId, STR16("LoFi"), nullptr, 0, 1, 0, 0, 1, flags::kList, TextStyle::Switch, L"LO-FI", nullptr},
+    {kModuleOnId, STR16("Module On"), nullptr, 0, 1, 0, 1, 1, flags::kList, TextStyle::Switch, nullptr, nullptr},
+    {kMixId, STR16("Mix"), STR16(" %"), 0, 100, 100, 1, 0, flags::kCanAutomate, TextStyle::Mix, L"MIX", L"%.0f%%"},
+    {kInputGainId, STR16("Input Gain"), STR16(" dB"), -96, 24, 0, 0.8, 0, flags::kCanAutomate, TextStyle::InputGain,
+     L"INPUT", L"%.1f dB"},
+    {kMeterModeId, STR16("Meter Mode"), nullptr, 0, 2, 1, 0.5, 0, flags::kCanAutomate, TextStyle::MeterMode, nullptr,
+     nullptr},
+};
+
+constexpr int kParameterCount = static_cast<int>(std::size(kParameters));
 
 // The slot of a parameter ID, or -1 for an ID that is not one of ours.
 constexpr int slotOf(ParamID id) {
-    if (id == kPresetId)
-        return 0;
-    if (id == kBypassId)
-        return 1;
-    if (id <= 7)
-        return static_cast<int>(id) + 2;
+    for (int slot = 0; slot < kParameterCount; ++slot)
+        if (kParameters[slot].id == id)
+            return slot;
     return -1;
 }
+
+// The row of an ID that has a slot.
+constexpr const ParameterSpec& parameterSpec(ParamID id) {
+    return kParameters[slotOf(id)];
+}
+
+namespace detail {
+template <typename T, typename Field> constexpr std::array<T, kParameterCount> column(Field field) {
+    std::array<T, kParameterCount> out{};
+    for (int slot = 0; slot < kParameterCount; ++slot)
+        out[slot] = field(kParameters[slot]);
+    return out;
+}
+} // namespace detail
+
+// Views of the table by slot.
+constexpr std::array<ParamID, kParameterCount> kParameterOrder =
+    detail::column<ParamID>([](const ParameterSpec& p) { return p.id; });
+constexpr std::array<double, kParameterCount> kRuntimeDefaults =
+    detail::column<double>([](const ParameterSpec& p) { return p.runtimeDefault; });
+
+constexpr int kBypassSlot = slotOf(kBypassId);
+constexpr int kModuleOnSlot = slotOf(kModuleOnId);
 
 // Clamp to [0, 1]; NaN and both infinities give 0, so a hostile value never reads as "full".
 inline double clamp01(double x) {

@@ -1,0 +1,17 @@
+#pragma once
+// The text of a parameter value, both ways, by the parameter's text style. The host's text carries no
+// units (the host shows them from the parameter information); the editor prints displayNumber with its
+// own format from the table.
+
+#include "plugin/parameters.h"
+
+namespace kt514::vst3 {
+
+// The value in the parameter's units: 36 v^1.2 dB for Gain, v * 10 - 10 dB for Body, v * 120 - 96 dB for
+// Input Gain, v * 100 % for Slay and Mix; 0 for the styles that show words. v is clamp01 of the value.
+double displayNumber(TextStyle style, double normalized);
+
+// "27.0", "28" (Mix, truncated), "on" / "off", "In" / "Gain Reduction" / "Out"; empty for TextStyle::None.
+void valueText(TextStyle style, double normalized, char (&text)[64]);
+
+} // namespace kt514::vst3
