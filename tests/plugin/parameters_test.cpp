@@ -31,6 +31,12 @@ TEST(ComponentIdentity, NewComponentReportsRuntimeDefaultsAndNoMeter) {
 
 TEST_F(ComponentTest, InitializeTwiceIsRefused) {
     EXPECT_EQ(component->initialize(&host), kResultFalse);
+    // Also when the host gave no context the first time.
+    component->terminate();
+    ASSERT_EQ(component->initialize(nullptr), kResultOk);
+    EXPECT_EQ(component->initialize(nullptr), kResultFalse);
+    EXPECT_EQ(component->getParameterCount(), 10);
+    EXPECT_EQ(component->getBusCount(kAudio, kInput), 1);
 }
 
 TEST_F(ComponentTest, ParameterInformation) {
