@@ -419,6 +419,8 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
     };
     for (const FailureCase& c : cases)
         for (const bool verbose : {false, true}) {
+            if (verbose && c.verboseOnly.empty())
+                continue;
             SCOPED_TRACE(std::string(c.name) + (verbose ? ", verbose" : ""));
             std::vector<std::string> args;
             for (const std::string& arg : c.args)

@@ -28,7 +28,7 @@ void warn(const std::string& message) {
     std::fprintf(stderr, "varntesk-render: warning: %s\n", message.c_str());
 }
 
-void report(const Failure& failure, bool verbose) {
+void printFailure(const Failure& failure, bool verbose) {
     std::fprintf(stderr, "varntesk-render: %s\n", failure.what());
     if (verbose && !failure.detail.empty())
         std::fprintf(stderr, "  (%s)\n", failure.detail.c_str());
@@ -247,7 +247,7 @@ int run(const Options& options) {
         } catch (const Failure& failure) {
             if (options.jobs.size() == 1)
                 throw;
-            report(failure, options.verbose);
+            printFailure(failure, options.verbose);
             if (exitCode == kExitDone)
                 exitCode = failure.code;
         }
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
         verbose = options.verbose;
         return run(options);
     } catch (const Failure& failure) {
-        report(failure, verbose);
+        printFailure(failure, verbose);
         return failure.code;
     } catch (const std::exception& unexpected) {
         // Caught so that the stack unwinds and no temporary file stays behind.
