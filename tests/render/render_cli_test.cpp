@@ -219,6 +219,18 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
                             }),
               0);
 
+    // A link to standard output when that is a pipe: the link leads to the pipe, not to a file to replace.
+    ASSERT_EQ(mkfifo(path("stdout").c_str(), 0666), 0);
+    fs::create_symlink("/proc/self/fd/1", path("stdout-link.wav"));
+    std::string piped;
+    std::thread reader([&] { piped = readText(path("stdout")); });
+    Launch toPipe({path("in.wav"), path("stdout-link.wav"), "--plugin", kBundle, "-q"});
+    toPipe.stdoutPath = path("stdout");
+    EXPECT_EQ(run(toPipe).exitCode(), 0);
+    reader.join();
+    EXPECT_TRUE(piped == expected) << piped.size() << " bytes instead of " << expected.size();
+    EXPECT_TRUE(fs::is_symlink(path("stdout-link.wav")));
+
     // "-" as IN is standard input.
     Launch launch({"-", path("piped.wav"), "--plugin", kBundle});
     launch.stdinPath = path("in.wav");

@@ -103,6 +103,7 @@ protected:
         std::vector<std::string> args;
         std::string tool;
         std::string stdinPath = "/dev/null";
+        std::string stdoutPath;               // empty: the log file
         std::vector<std::string> environment; // NAME=VALUE
         std::vector<int> ignoredSignals;
     };
@@ -116,11 +117,11 @@ protected:
         for (const std::string& arg : launch.args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        const std::string out = outLog();
+        const std::string out = launch.stdoutPath.empty() ? outLog() : launch.stdoutPath;
         const pid_t pid = fork();
         if (pid == 0) {
             const int inFd = open(launch.stdinPath.c_str(), O_RDONLY);
-            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(inFd, STDIN_FILENO);
             dup2(outFd, STDOUT_FILENO);

@@ -126,17 +126,16 @@ PendingFile::PendingFile(const std::string& path, const std::string& role) : pat
         if (outputFd < 0)
             fail("cannot use standard output: " + errorText(errno));
     } else {
-        const std::string target = followLinks(path);
         struct stat status {};
-        const bool exists = stat(target.c_str(), &status) == 0;
-        if (nameOf(target).empty() || (exists && S_ISDIR(status.st_mode)))
+        const bool exists = stat(path.c_str(), &status) == 0;
+        if (nameOf(path).empty() || (exists && S_ISDIR(status.st_mode)))
             fail("is a folder, not a file");
         if (!exists || S_ISREG(status.st_mode)) {
-            openRenamed(target);
+            openRenamed(followLinks(path));
             return;
         }
-        // A device, pipe or socket: written into, never replaced.
-        outputFd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        // A device, pipe or socket, also through a link such as /dev/stdout: written into, never replaced.
+        outputFd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (outputFd < 0)
             fail(errorText(errno));
         if (isatty(outputFd)) {
