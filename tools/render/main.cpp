@@ -3,6 +3,7 @@
 #include "audio_file.h"
 #include "command_line.h"
 #include "failure.h"
+#include "parameter_input.h"
 #include "parameter_notes.h"
 #include "pending_file.h"
 #include "plugin_instance.h"
@@ -102,7 +103,7 @@ std::unique_ptr<PluginInstance> configuredPlugin(const Vst3Module& module, const
     if (!options.presetIn.empty())
         plugin->loadPreset(loaded, "--preset \"" + options.presetIn + "\"");
     for (const Setting& setting : options.settings)
-        if (std::optional<std::string> warning = plugin->set(setting); warning && warnings)
+        if (std::optional<std::string> warning = applySetting(*plugin, setting); warning && warnings)
             warnings->push_back(*warning);
     return plugin;
 }
@@ -112,12 +113,12 @@ void listParameters(const PluginInstance& plugin, FILE* to) {
     for (const auto& parameter : plugin.parameters()) {
         width[0] = std::max(width[0], static_cast<int>(parameter.title.size()));
         width[1] = std::max(width[1], static_cast<int>(plugin.valueText(parameter).size()));
-        width[2] = std::max(width[2], static_cast<int>(plugin.rangeText(parameter).size()));
+        width[2] = std::max(width[2], static_cast<int>(rangeText(plugin, parameter).size()));
     }
     std::fprintf(to, "%-*s  %-*s  %-*s  %s\n", width[0], "NAME", width[1], "VALUE", width[2], "RANGE", "WHAT IT DOES");
     for (const auto& parameter : plugin.parameters())
         std::fprintf(to, "%-*s  %-*s  %-*s  %s\n", width[0], parameter.title.c_str(), width[1],
-                     plugin.valueText(parameter).c_str(), width[2], plugin.rangeText(parameter).c_str(),
+                     plugin.valueText(parameter).c_str(), width[2], rangeText(plugin, parameter).c_str(),
                      parameterNote(parameter.title));
 }
 

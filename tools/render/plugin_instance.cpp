@@ -5,10 +5,6 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -85,15 +81,6 @@ std::optional<std::u16string> toUtf16(const std::string& text) {
     return out;
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -105,39 +92,6 @@ template <typename Interface> IPtr<Interface> query(FUnknown* object, const char
     if (result != kResultOk || !obj)
         throw refusal(std::string("queryInterface(") + name + ")", result);
     return owned(static_cast<Interface*>(obj));
-}
-
-// A number at the start of a text ("36.0", "-1.7 dB", "+3"), if there is one.
-std::optional<double> leadingNumber(const std::string& text) {
-    const auto start = text.find_first_not_of(' ');
-    if (start == std::string::npos)
-        return std::nullopt;
-    const char* first = text.data() + start + (text[start] == '+' ? 1 : 0);
-    double number = 0;
-    const auto [next, error] = std::from_chars(first, text.data() + text.size(), number);
-    if (error != std::errc() || next == first || !std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
-// "GR" for "Gain Reduction": a name of several words also answers to its initials.
-std::string initials(const std::string& text) {
-    std::string letters;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] != ' ' && (i == 0 || text[i - 1] == ' '))
-            letters += text[i];
-    return letters.size() > 1 ? letters : std::string();
-}
-
-// The words a switch takes, each for off and on.
-struct SwitchWord {
-    const char* off;
-    const char* on;
-};
-constexpr SwitchWord kSwitchWords[] = {{"off", "on"}, {"0", "1"}, {"false", "true"}, {"no", "yes"}};
-
-std::string quotedIfSpaced(const std::string& text) {
-    return text.find(' ') == std::string::npos ? text : "\"" + text + "\"";
 }
 
 } // namespace
@@ -171,7 +125,7 @@ PluginInstance::PluginInstance(IPluginFactory& factory) {
             expectOk("IEditController::getParameterInfo(" + std::to_string(i) + ")",
                      controller_->getParameterInfo(i, parameter));
             parameters_.push_back({parameter.id, toUtf8(parameter.title, 128), trimmed(toUtf8(parameter.units, 128)),
-                                   parameter.stepCount, parameter.flags, namedValues(parameter)});
+                                   parameter.stepCount, parameter.flags});
         }
     } catch (...) {
         shutDown(); // a throwing constructor runs no destructor
@@ -196,41 +150,6 @@ void PluginInstance::shutDown() {
     component_ = nullptr;
 }
 
-// A parameter whose texts are names ("In", "Gain Reduction", "Out") rather than numbers: each name with the
-// value that selects it, found by walking the range. Within the values that show a name, one whose plain
-// value is whole is taken (what a selector in an editor sends), else the middle one.
-std::vector<PluginInstance::Choice> PluginInstance::namedValues(const ParameterInfo& info) const {
-    constexpr int kSteps = 200;
-    auto textAt = [&](double value) {
-        String128 text{};
-        return controller_->getParamStringByValue(info.id, value, text) == kResultOk ? toUtf8(text, 128)
-                                                                                     : std::string();
-    };
-    const std::string first = textAt(0.0);
-    if (info.stepCount == 1 || first.empty() || leadingNumber(first))
-        return {};
-    std::vector<Choice> choices;
-    int runStart = 0;
-    double whole = -1; // the first value of the run whose plain value is whole, if any
-    auto closeRun = [&](int runEnd) { choices.back().value = whole >= 0 ? whole : (runStart + runEnd) / 2.0 / kSteps; };
-    for (int step = 0; step <= kSteps; ++step) {
-        const double value = static_cast<double>(step) / kSteps;
-        const std::string text = textAt(value);
-        if (choices.empty() || text != choices.back().text) {
-            if (!choices.empty())
-                closeRun(step - 1);
-            choices.push_back({text, value});
-            runStart = step;
-            whole = -1;
-        }
-        const double plain = controller_->normalizedParamToPlain(info.id, value);
-        if (whole < 0 && plain == std::round(plain))
-            whole = value;
-    }
-    closeRun(kSteps);
-    return choices;
-}
-
 double PluginInstance::normalized(const Parameter& parameter) const {
     return controller_->getParamNormalized(parameter.id);
 }
@@ -243,27 +162,21 @@ std::string PluginInstance::valueText(const Parameter& parameter, double value) 
     return parameter.units.empty() ? shown : shown + " " + parameter.units;
 }
 
-std::string PluginInstance::rangeText(const Parameter& parameter) const {
-    if (parameter.isSwitch())
-        return "off, on";
-    if (!parameter.choices.empty()) {
-        std::string names;
-        for (const Choice& choice : parameter.choices) {
-            const std::string shortName = initials(choice.text);
-            names +=
-                (names.empty() ? "" : ", ") + (shortName.empty() ? choice.text : shortName + " (" + choice.text + ")");
-        }
-        return names;
-    }
-    const std::string low = valueText(parameter, 0.0);
-    const std::string high = valueText(parameter, 1.0);
-    if (low.empty() || high.empty())
-        return "@0 to @1";
-    // "0.0 to 36.0 dB" rather than "0.0 dB to 36.0 dB".
-    const std::string lowNumber = !parameter.units.empty() && low.size() > parameter.units.size() + 1
-                                      ? low.substr(0, low.size() - parameter.units.size() - 1)
-                                      : low;
-    return lowNumber + " to " + high;
+double PluginInstance::plainValue(const Parameter& parameter, double normalized) const {
+    return controller_->normalizedParamToPlain(parameter.id, normalized);
+}
+
+tresult PluginInstance::valueFromText(const Parameter& parameter, const std::string& text, double& value) const {
+    std::optional<std::u16string> wide = toUtf16(text);
+    if (!wide)
+        return kInvalidArgument;
+    return controller_->getParamValueByString(parameter.id, wide->data(), value);
+}
+
+void PluginInstance::set(const Parameter& parameter, double value) {
+    expectOk("IEditController::setParamNormalized(" + parameter.title + ")",
+             controller_->setParamNormalized(parameter.id, value));
+    changes_.set(parameter.id, value);
 }
 
 void PluginInstance::loadState(const std::vector<char>& bytes, const std::string& origin) {
@@ -302,101 +215,6 @@ std::vector<char> PluginInstance::saveState() {
     IPtr<MemoryStream> stream = owned(new MemoryStream());
     expectOk("IComponent::getState", component_->getState(stream));
     return std::vector<char>(stream->getData(), stream->getData() + stream->getSize());
-}
-
-const PluginInstance::Parameter* PluginInstance::find(const std::string& name) const {
-    for (const Parameter& parameter : parameters_)
-        if (sameName(parameter.title, name))
-            return &parameter;
-    return nullptr;
-}
-
-std::string PluginInstance::parameterNames() const {
-    std::string names;
-    for (const Parameter& parameter : parameters_)
-        names += (names.empty() ? "" : ", ") + parameter.title;
-    return names;
-}
-
-std::optional<double> PluginInstance::shownNumber(const Parameter& parameter, double value) const {
-    return leadingNumber(valueText(parameter, value));
-}
-
-// The normalized value for a user's text: a switch word, a choice by name or initials, or a text the plug-in
-// reads. Notes a value the plug-in clamped, and a fraction given to a percentage.
-double PluginInstance::parseValue(const Parameter& parameter, const std::string& text,
-                                  std::optional<std::string>& warning) const {
-    const std::string& title = parameter.title;
-    if (parameter.isSwitch()) {
-        for (const SwitchWord& word : kSwitchWords) {
-            if (sameName(text, word.off))
-                return 0.0;
-            if (sameName(text, word.on))
-                return 1.0;
-        }
-        throw Failure(kExitUsage, title + " takes on or off (or 1/0, true/false, yes/no), not \"" + text +
-                                      "\", e.g. --set " + quotedIfSpaced(title + "=on"));
-    }
-    if (!parameter.choices.empty()) {
-        for (const Choice& choice : parameter.choices)
-            if (sameName(text, choice.text) || sameName(text, initials(choice.text)))
-                return choice.value;
-        throw Failure(kExitUsage, title + " takes " + rangeText(parameter) + ", not \"" + text + "\", e.g. --set " +
-                                      quotedIfSpaced(title + "=" + parameter.choices.back().text));
-    }
-
-    auto refused = [&](const std::string& detail) {
-        const std::optional<double> example = shownNumber(parameter, normalized(parameter));
-        char exampleText[32] = "";
-        if (example)
-            std::snprintf(exampleText, sizeof exampleText, "%g", *example);
-        return Failure(kExitUsage,
-                       title + " takes " + rangeText(parameter) + ", not \"" + text + "\"" +
-                           (example ? ", e.g. --set " + quotedIfSpaced(title + "=" + exampleText) : std::string()),
-                       detail);
-    };
-    std::optional<std::u16string> wide = toUtf16(text);
-    if (!wide)
-        throw refused("the text is not valid UTF-8");
-    double value = 0;
-    const tresult result = controller_->getParamValueByString(parameter.id, wide->data(), value);
-    if (result != kResultOk)
-        throw refused(callResult("IEditController::getParamValueByString(" + title + ")", result));
-
-    const std::optional<double> typed = leadingNumber(text);
-    const std::optional<double> low = shownNumber(parameter, 0.0), high = shownNumber(parameter, 1.0);
-    if (typed && low && high && (value <= 0.0 || value >= 1.0) &&
-        (*typed < std::min(*low, *high) || *typed > std::max(*low, *high)))
-        warning = title + "=" + text + " is outside " + rangeText(parameter) + "; " + valueText(parameter, value) +
-                  " is used";
-    else if (typed && parameter.units == "%" && *typed > 0.0 && *typed < 1.0)
-        warning = title + "=" + text + " is " + text + " %, not a fraction; --set " + title + "=" +
-                  std::to_string(static_cast<int>(std::lround(*typed * 100))) + " gives " +
-                  std::to_string(static_cast<int>(std::lround(*typed * 100))) + " %";
-    return value;
-}
-
-std::optional<std::string> PluginInstance::set(const Setting& setting) {
-    const Parameter* parameter = find(setting.name);
-    if (!parameter)
-        throw Failure(kExitUsage, "--set: no parameter is called \"" + setting.name +
-                                      "\"; the parameters are: " + parameterNames());
-    const std::string& text = setting.text;
-    std::optional<std::string> warning;
-    double value = 0;
-    if (!text.empty() && text[0] == '@') {
-        const char* end = text.data() + text.size();
-        const auto [next, error] = std::from_chars(text.data() + 1, end, value);
-        if (error != std::errc() || next != end || !(value >= 0.0 && value <= 1.0))
-            throw Failure(kExitUsage,
-                          "--set " + parameter->title + ": \"" + text + "\" is not a normalized value from @0 to @1");
-    } else {
-        value = parseValue(*parameter, text, warning);
-    }
-    expectOk("IEditController::setParamNormalized(" + parameter->title + ")",
-             controller_->setParamNormalized(parameter->id, value));
-    changes_.set(parameter->id, value);
-    return warning;
 }
 
 void PluginInstance::prepare(int channels, double sampleRate, int maxBlockSize) {

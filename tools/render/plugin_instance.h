@@ -3,7 +3,6 @@
 // IEditController, in the order hosts use them: parameters by title, saved state, set-up, then blocks.
 // Everything it knows about a parameter (title, units, range, texts) it asks the plug-in at run time.
 
-#include "command_line.h"
 #include "host_objects.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -20,19 +19,12 @@ namespace norvel::render {
 
 class PluginInstance {
 public:
-    // A value that a choice parameter shows by name ("Out"), with the normalized value that selects it.
-    struct Choice {
-        std::string text;
-        double value;
-    };
-
     struct Parameter {
         Steinberg::Vst::ParamID id;
         std::string title;
         std::string units;
         Steinberg::int32 stepCount;
         Steinberg::int32 flags;
-        std::vector<Choice> choices; // filled for parameters whose texts are names rather than numbers
 
         bool isSwitch() const { return stepCount == 1; }
         bool isProgramChange() const { return flags & Steinberg::Vst::ParameterInfo::kIsProgramChange; }
@@ -51,8 +43,10 @@ public:
     // read "on" or "off".
     std::string valueText(const Parameter& parameter, double normalized) const;
     std::string valueText(const Parameter& parameter) const { return valueText(parameter, normalized(parameter)); }
-    // What the parameter takes: "0.0 to 36.0 dB", "off, on", "In, GR (Gain Reduction), Out".
-    std::string rangeText(const Parameter& parameter) const;
+    double plainValue(const Parameter& parameter, double normalized) const;
+    // The normalized value for a text, read by the plug-in as it reads typed values; kInvalidArgument
+    // without asking it when the text is not valid UTF-8.
+    Steinberg::tresult valueFromText(const Parameter& parameter, const std::string& text, double& value) const;
 
     // Hands the bytes to IComponent::setState and then to IEditController::setComponentState. `origin`
     // ("--state \"a.state\"") names the bytes in messages. Throws Failure(kExitFile) for a state the
@@ -64,10 +58,8 @@ public:
     std::vector<char> saveState();
 
     // Sets a parameter on the controller and queues the value for the first block, which is how the
-    // processor receives it. A later setting of the same parameter replaces an earlier one. Throws
-    // Failure(kExitUsage) for an unknown name or a value the parameter does not take, saying what it
-    // takes. Returns a warning when the plug-in clamped the value or the value is likely a slip.
-    std::optional<std::string> set(const Setting& setting);
+    // processor receives it. A later setting of the same parameter replaces an earlier one.
+    void set(const Parameter& parameter, double normalized);
 
     // Mono or stereo buses, 64-bit samples when the plug-in offers them, set-up at the rate, activation.
     // Throws Failure(kExitFile) for a sample rate the plug-in does not take.
@@ -79,11 +71,6 @@ public:
 
 private:
     void shutDown();
-    const Parameter* find(const std::string& name) const;
-    std::string parameterNames() const;
-    std::vector<Choice> namedValues(const Steinberg::Vst::ParameterInfo& info) const;
-    std::optional<double> shownNumber(const Parameter& parameter, double normalized) const;
-    double parseValue(const Parameter& parameter, const std::string& text, std::optional<std::string>& warning) const;
 
     HostApplication host_; // outlives the component, which may hold on to it until terminate
     ParameterChanges changes_;
