@@ -247,7 +247,13 @@ TEST_F(RenderCliTest, SignalsEndTheRunCleanlyUnlessTheyWereIgnored) {
         std::vector<int> ignored; // as nohup or a background job starts the tool
     };
     const SignalCase cases[] = {
-        {SIGINT, {}}, {SIGTERM, {}}, {SIGHUP, {}}, {SIGQUIT, {}}, {SIGHUP, {SIGHUP}}, {SIGINT, {SIGINT, SIGQUIT}},
+        {SIGINT, {}},
+        {SIGTERM, {}},
+        {SIGHUP, {}},
+        {SIGQUIT, {}},
+        {SIGPIPE, {}},
+        {SIGHUP, {SIGHUP}},
+        {SIGINT, {SIGINT, SIGQUIT}},
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored.empty() ? "" : ", ignored"));
