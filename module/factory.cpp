@@ -10,6 +10,8 @@
 #include "editor/editor.h"
 #endif
 
+#include <new>
+
 using namespace Steinberg;
 using kt514::vst3::Component;
 
@@ -35,11 +37,17 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
         return gPluginFactory;
     }
     static const PFactoryInfo factoryInfo("NORVEL", "", "", PFactoryInfo::kUnicode);
-    gPluginFactory = new CPluginFactory(factoryInfo);
-
     static const PClassInfo2 componentClass(kt514::vst3::kComponentUID.toTUID(), PClassInfo::kManyInstances,
                                             kVstAudioEffectClass, "Norvel VarnTesk", 0, "Fx|Dynamics", "",
                                             VARNTESK_VERSION_STRING, "VST 3.8.1");
-    gPluginFactory->registerClass(&componentClass, createComponent);
-    return gPluginFactory;
+    // Out of memory, the host gets no factory rather than an exception.
+    auto* factory = new (std::nothrow) CPluginFactory(factoryInfo);
+    if (!factory)
+        return nullptr;
+    if (!factory->registerClass(&componentClass, createComponent)) {
+        factory->release();
+        return nullptr;
+    }
+    gPluginFactory = factory;
+    return factory;
 }
