@@ -63,7 +63,7 @@ tresult PLUGIN_API Component::getParamStringByValue(ParamID id, ParamValue value
 tresult PLUGIN_API Component::getParamValueByString(ParamID id, TChar* text, ParamValue& value) {
     if (!text)
         return kInvalidArgument;
-    if (id == 7 || id == kPresetId || id == kBypassId)
+    if (id == kMeterModeId || id == kPresetId || id == kBypassId)
         return kResultFalse;
     return SingleComponentEffect::getParamValueByString(id, text, value);
 }

@@ -14,4 +14,12 @@ double displayNumber(TextStyle style, double normalized);
 // "27.0", "28" (Mix, truncated), "on" / "off", "In" / "Gain Reduction" / "Out"; empty for TextStyle::None.
 void valueText(TextStyle style, double normalized, char (&text)[64]);
 
+// Typed text back to the parameter's normalized value. Accepts the whole text only as spaces, a plain
+// decimal number (a sign, digits, at most one decimal point or comma), spaces, and then nothing or the
+// unit in any case; switches also take "on" and "off". Gain reads decibels through the inverse of its
+// curve, the others through the range; out-of-range numbers clamp. False, with value untouched, for
+// anything else, for Meter Mode and for TextStyle::None, so that a typing error is never taken for a
+// different number.
+bool textValue(const ParameterSpec& spec, const Steinberg::Vst::TChar* text, double& value);
+
 } // namespace kt514::vst3
