@@ -59,18 +59,23 @@ TEST_F(EditorInput, ButtonsSendOneCompleteGestureEach) {
         int x, y;
         EditCalls expected;
     } cases[] = {
-        {"LO-FI on", 0.0, 3, 60, 649, {begin(3), perform(3, 1.0), end(3)}},
-        {"LO-FI off", 1.0, 3, 139, 682, {begin(3), perform(3, 0.0), end(3)}},
-        {"LO-FI at a half counts as on", 0.5, 3, 100, 660, {begin(3), perform(3, 0.0), end(3)}},
-        {"right of LO-FI", 0.0, 3, 140, 660, {}},
-        {"below LO-FI", 0.0, 3, 100, 683, {}},
-        {"IN", 1.0, 7, 112, 333, {begin(7), perform(7, 0.0), end(7)}},
-        {"GR", 0.0, 7, 299, 366, {begin(7), perform(7, 0.5), end(7)}},
-        {"OUT", 0.0, 7, 328, 350, {begin(7), perform(7, 1.0), end(7)}},
-        {"OUT again", 1.0, 7, 407, 340, {begin(7), perform(7, 1.0), end(7)}},
-        {"between IN and GR", 0.5, 7, 200, 350, {}},
-        {"meter face", 0.5, 7, 260, 200, {}},
-        {"header", 0.5, 7, 5, 5, {}},
+        {"LO-FI on", 0.0, kLoFiId, 60, 649, {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId)}},
+        {"LO-FI off", 1.0, kLoFiId, 139, 682, {begin(kLoFiId), perform(kLoFiId, 0.0), end(kLoFiId)}},
+        {"LO-FI at a half counts as on", 0.5, kLoFiId, 100, 660, {begin(kLoFiId), perform(kLoFiId, 0.0), end(kLoFiId)}},
+        {"right of LO-FI", 0.0, kLoFiId, 140, 660, {}},
+        {"below LO-FI", 0.0, kLoFiId, 100, 683, {}},
+        {"IN", 1.0, kMeterModeId, 112, 333, {begin(kMeterModeId), perform(kMeterModeId, 0.0), end(kMeterModeId)}},
+        {"GR", 0.0, kMeterModeId, 299, 366, {begin(kMeterModeId), perform(kMeterModeId, 0.5), end(kMeterModeId)}},
+        {"OUT", 0.0, kMeterModeId, 328, 350, {begin(kMeterModeId), perform(kMeterModeId, 1.0), end(kMeterModeId)}},
+        {"OUT again",
+         1.0,
+         kMeterModeId,
+         407,
+         340,
+         {begin(kMeterModeId), perform(kMeterModeId, 1.0), end(kMeterModeId)}},
+        {"between IN and GR", 0.5, kMeterModeId, 200, 350, {}},
+        {"meter face", 0.5, kMeterModeId, 260, 200, {}},
+        {"header", 0.5, kMeterModeId, 5, 5, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,8 +90,9 @@ TEST_F(EditorInput, ButtonsSendOneCompleteGestureEach) {
 
 TEST_F(EditorInput, DoubleClickOnLoFiTogglesTwice) {
     doubleClick(100, 660);
-    EXPECT_TRUE(sameCalls(calls(), {begin(3), perform(3, 1.0), end(3), begin(3), perform(3, 0.0), end(3)}));
-    EXPECT_EQ(value(3), 0.0);
+    EXPECT_TRUE(sameCalls(calls(), {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId), begin(kLoFiId),
+                                    perform(kLoFiId, 0.0), end(kLoFiId)}));
+    EXPECT_EQ(value(kLoFiId), 0.0);
 }
 
 // Each move reports the value the component holds; release ends the gesture.
@@ -107,19 +113,19 @@ TEST_F(EditorInput, KnobDrags) {
         {"locked: nine units stay, the tenth crosses",
          true,
          kGain,
-         0,
+         kGainId,
          0.4,
          {{-9, false, 0.4}, {-1, false, 0.5}, {30, false, 0.3}}},
-        {"locked with Shift: ten times finer", true, kMix, 5, 0.4, {{-90, true, 0.4}, {-20, true, 0.5}}},
+        {"locked with Shift: ten times finer", true, kMix, kMixId, 0.4, {{-90, true, 0.4}, {-20, true, 0.5}}},
         {"unlocked: 200 units for the full range, 2000 with Shift",
          false,
          kDrive,
-         2,
+         kSlayId,
          0.5,
          {{-40, false, 0.7}, {-40, true, 0.72}, {-200, false, 1.0}, {300, false, 0.0}}},
-        {"unlocked INPUT", false, kInput, 6, 0.8, {{20, false, 0.7}, {0, false, 0.7}}},
+        {"unlocked INPUT", false, kInput, kInputGainId, 0.8, {{20, false, 0.7}, {0, false, 0.7}}},
         // With the capture held, positions above the window are negative.
-        {"locked, above the window", true, kGain, 0, 0.0, {{-482, false, 1.0}}},
+        {"locked, above the window", true, kGain, kGainId, 0.0, {{-482, false, 1.0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,24 +162,37 @@ TEST_F(EditorInput, BodyThumbJumpsToThePressAndFollowsHorizontally) {
         std::vector<int> movesX;
         EditCalls expected;
     } cases[] = {
-        {"locked, on a detent", true, 260, {270}, {begin(1), perform(1, 0.5), perform(1, 0.6), end(1)}},
+        {"locked, on a detent",
+         true,
+         260,
+         {270},
+         {begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.6), end(kBodyId)}},
         // p = 77 / 150 snaps to 0.5, but the drag goes on from 0.51333...
-        {"locked, between detents", true, 262, {272}, {begin(1), perform(1, 0.5), perform(1, 0.6), end(1)}},
+        {"locked, between detents",
+         true,
+         262,
+         {272},
+         {begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.6), end(kBodyId)}},
         {"unlocked",
          false,
          262,
          {272, 500, 100},
-         {begin(1), perform(1, 77.0 / 150), perform(1, 87.0 / 150), perform(1, 1.0), perform(1, 0.0), end(1)}},
-        {"left edge of the slider", true, 177, {}, {begin(1), perform(1, 0.0), end(1)}},
-        {"right edge of the slider", false, 342, {}, {begin(1), perform(1, 1.0), end(1)}},
+         {begin(kBodyId), perform(kBodyId, 77.0 / 150), perform(kBodyId, 87.0 / 150), perform(kBodyId, 1.0),
+          perform(kBodyId, 0.0), end(kBodyId)}},
+        {"left edge of the slider", true, 177, {}, {begin(kBodyId), perform(kBodyId, 0.0), end(kBodyId)}},
+        {"right edge of the slider", false, 342, {}, {begin(kBodyId), perform(kBodyId, 1.0), end(kBodyId)}},
         {"left of the slider", true, 176, {250}, {}},
         {"right of the slider", true, 343, {250}, {}},
-        {"unlocked, left of the window", false, 260, {-10}, {begin(1), perform(1, 0.5), perform(1, 0.0), end(1)}},
+        {"unlocked, left of the window",
+         false,
+         260,
+         {-10},
+         {begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.0), end(kBodyId)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setLocked(c.locked);
-        setValue(1, 0.25);
+        setValue(kBodyId, 0.25);
         calls().clear();
         press(c.pressX, kBodyLine.y);
         for (int x : c.movesX)
@@ -192,7 +211,8 @@ TEST_F(EditorInput, BodyThumbJumpsToThePressAndFollowsHorizontally) {
     release(260, 514);
     press(260, 473);
     release(260, 473);
-    EXPECT_TRUE(sameCalls(calls(), {begin(1), perform(1, 0.5), end(1), begin(1), perform(1, 0.5), end(1)}));
+    EXPECT_TRUE(sameCalls(calls(), {begin(kBodyId), perform(kBodyId, 0.5), end(kBodyId), begin(kBodyId),
+                                    perform(kBodyId, 0.5), end(kBodyId)}));
 }
 
 TEST_F(EditorInput, ResetsToTheDefaultValue) {
@@ -203,25 +223,38 @@ TEST_F(EditorInput, ResetsToTheDefaultValue) {
         bool ctrl; // else a double-click
         EditCalls expected;
     } cases[] = {
-        {"Ctrl on GAIN", 0, kGain, true, {begin(0), perform(0, kGainDefault), end(0)}},
-        {"Ctrl on DRIVE", 2, kDrive, true, {begin(2), perform(2, 1.0), end(2)}},
-        {"Ctrl on INPUT", 6, kInput, true, {begin(6), perform(6, 0.8), end(6)}},
-        {"Ctrl on MIX", 5, kMix, true, {begin(5), perform(5, 1.0), end(5)}},
-        {"Ctrl on BODY", 1, {300, 494}, true, {begin(1), perform(1, kBodyDefault), end(1)}},
+        {"Ctrl on GAIN", kGainId, kGain, true, {begin(kGainId), perform(kGainId, kGainDefault), end(kGainId)}},
+        {"Ctrl on DRIVE", kSlayId, kDrive, true, {begin(kSlayId), perform(kSlayId, 1.0), end(kSlayId)}},
+        {"Ctrl on INPUT",
+         kInputGainId,
+         kInput,
+         true,
+         {begin(kInputGainId), perform(kInputGainId, 0.8), end(kInputGainId)}},
+        {"Ctrl on MIX", kMixId, kMix, true, {begin(kMixId), perform(kMixId, 1.0), end(kMixId)}},
+        {"Ctrl on BODY", kBodyId, {300, 494}, true, {begin(kBodyId), perform(kBodyId, kBodyDefault), end(kBodyId)}},
         // The first press opens a drag that its release closes unchanged; the double-click resets.
-        {"double-click on GAIN", 0, kGain, false, {begin(0), end(0), begin(0), perform(0, kGainDefault), end(0)}},
+        {"double-click on GAIN",
+         kGainId,
+         kGain,
+         false,
+         {begin(kGainId), end(kGainId), begin(kGainId), perform(kGainId, kGainDefault), end(kGainId)}},
         {"double-click on BODY",
-         1,
+         kBodyId,
          {185, 494},
          false,
-         {begin(1), perform(1, 0.0), end(1), begin(1), perform(1, kBodyDefault), end(1)}},
-        {"Ctrl on LO-FI is a plain click", 3, {100, 660}, true, {begin(3), perform(3, 1.0), end(3)}},
+         {begin(kBodyId), perform(kBodyId, 0.0), end(kBodyId), begin(kBodyId), perform(kBodyId, kBodyDefault),
+          end(kBodyId)}},
+        {"Ctrl on LO-FI is a plain click",
+         kLoFiId,
+         {100, 660},
+         true,
+         {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setValue(c.id, 0.2);
         if (c.id == 3)
-            setValue(3, 0.0);
+            setValue(kLoFiId, 0.0);
         calls().clear();
         if (c.ctrl) {
             holdKeys({VK_CONTROL});
@@ -253,43 +286,47 @@ TEST_F(EditorInput, WheelSteps) {
         double start;
         std::vector<Step> steps;
     } cases[] = {
-        {"unlocked notch", false, 2, 0.5, {{kDrive, 120, false, 2, 0.51}, {kDrive, -120, false, 2, 0.5}}},
-        {"unlocked notch with Shift", false, 2, 0.5, {{kDrive, 120, true, 2, 0.501}}},
-        {"unlocked 40 units", false, 5, 0.5, {{kMix, 40, false, 5, 0.5 + 0.01 / 3}}},
-        {"unlocked clamps", false, 6, 0.995, {{kInput, 120, false, 6, 1.0}}},
-        {"locked notch", true, 2, 0.5, {{kDrive, 120, false, 2, 0.6}}},
+        {"unlocked notch",
+         false,
+         kSlayId,
+         0.5,
+         {{kDrive, 120, false, kSlayId, 0.51}, {kDrive, -120, false, kSlayId, 0.5}}},
+        {"unlocked notch with Shift", false, kSlayId, 0.5, {{kDrive, 120, true, kSlayId, 0.501}}},
+        {"unlocked 40 units", false, kMixId, 0.5, {{kMix, 40, false, kMixId, 0.5 + 0.01 / 3}}},
+        {"unlocked clamps", false, kInputGainId, 0.995, {{kInput, 120, false, kInputGainId, 1.0}}},
+        {"locked notch", true, kSlayId, 0.5, {{kDrive, 120, false, kSlayId, 0.6}}},
         {"locked notch from between detents",
          true,
-         0,
+         kGainId,
          0.53,
-         {{kGain, 120, false, 0, 0.6}, {kGain, -120, false, 0, 0.5}}},
-        {"locked two notches at once", true, 0, 0.5, {{kGain, 240, false, 0, 0.7}}},
+         {{kGain, 120, false, kGainId, 0.6}, {kGain, -120, false, kGainId, 0.5}}},
+        {"locked two notches at once", true, kGainId, 0.5, {{kGain, 240, false, kGainId, 0.7}}},
         {"locked 40-unit deltas add up to a notch",
          true,
-         2,
+         kSlayId,
          0.5,
-         {{kDrive, 40, false, 2, 0.5},
-          {kDrive, 40, false, 2, 0.5},
-          {kDrive, 40, false, 2, 0.6},
-          {kDrive, 40, false, 2, 0.6}}},
+         {{kDrive, 40, false, kSlayId, 0.5},
+          {kDrive, 40, false, kSlayId, 0.5},
+          {kDrive, 40, false, kSlayId, 0.6},
+          {kDrive, 40, false, kSlayId, 0.6}}},
         {"locked remainder keeps its sign",
          true,
-         2,
+         kSlayId,
          0.5,
-         {{kDrive, -80, false, 2, 0.5}, {kDrive, 40, false, 2, 0.5}, {kDrive, -80, false, 2, 0.4}}},
+         {{kDrive, -80, false, kSlayId, 0.5}, {kDrive, 40, false, kSlayId, 0.5}, {kDrive, -80, false, kSlayId, 0.4}}},
         {"locked remainder carries to another control",
          true,
-         2,
+         kSlayId,
          0.5,
-         {{kDrive, 80, false, 2, 0.5}, {kMix, 40, false, 5, 0.6}}},
-        {"locked clamps at the top", true, 2, 1.0, {{kDrive, 120, false, 2, 1.0}}},
-        {"locked BODY", true, 1, 0.5, {{{260, 494}, 120, false, 1, 0.6}}},
+         {{kDrive, 80, false, kSlayId, 0.5}, {kMix, 40, false, kMixId, 0.6}}},
+        {"locked clamps at the top", true, kSlayId, 1.0, {{kDrive, 120, false, kSlayId, 1.0}}},
+        {"locked BODY", true, kBodyId, 0.5, {{{260, 494}, 120, false, kBodyId, 0.6}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setLocked(c.locked);
         setValue(c.id, c.start);
-        setValue(5, 0.5);
+        setValue(kMixId, 0.5);
         calls().clear();
         EditCalls expected;
         for (const Step& s : c.steps) {
@@ -309,14 +346,15 @@ TEST_F(EditorInput, WheelSteps) {
 }
 
 TEST_F(EditorInput, WheelDuringADragEndsTheDrag) {
-    setValue(2, 0.5);
+    setValue(kSlayId, 0.5);
     press(kDrive.x, kDrive.y);
     move(kDrive.x, kDrive.y - 20);
     wheel(kGain.x, kGain.y, 120);
     move(kDrive.x, kDrive.y - 60);
     release(kDrive.x, kDrive.y - 60);
-    EXPECT_TRUE(sameCalls(calls(), {begin(2), perform(2, 0.6), end(2), begin(0), perform(0, 0.9), end(0)}));
-    EXPECT_EQ(value(2), 0.6);
+    EXPECT_TRUE(sameCalls(calls(), {begin(kSlayId), perform(kSlayId, 0.6), end(kSlayId), begin(kGainId),
+                                    perform(kGainId, 0.9), end(kGainId)}));
+    EXPECT_EQ(value(kSlayId), 0.6);
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
@@ -330,7 +368,7 @@ TEST_F(EditorInput, LosingTheCaptureEndsTheDrag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        setValue(0, 0.5);
+        setValue(kGainId, 0.5);
         calls().clear();
         press(kGain.x, kGain.y);
         move(kGain.x, kGain.y - 20);
@@ -338,7 +376,7 @@ TEST_F(EditorInput, LosingTheCaptureEndsTheDrag) {
         move(kGain.x, kGain.y - 60);
         release(kGain.x, kGain.y - 60);
         ReleaseCapture();
-        EXPECT_TRUE(sameCalls(calls(), {begin(0), perform(0, 0.6), end(0)}));
+        EXPECT_TRUE(sameCalls(calls(), {begin(kGainId), perform(kGainId, 0.6), end(kGainId)}));
     }
 }
 

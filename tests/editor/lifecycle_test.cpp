@@ -148,7 +148,7 @@ TEST_F(EditorTest, RemovedDuringADragEndsTheGestureOnce) {
     ASSERT_EQ(GetCapture(), child);
 
     EXPECT_EQ(view->removed(), kResultOk);
-    EXPECT_TRUE(sameCalls(calls(), {begin(0), perform(0, 0.9), end(0)}));
+    EXPECT_TRUE(sameCalls(calls(), {begin(kGainId), perform(kGainId, 0.9), end(kGainId)}));
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_FALSE(IsWindow(child));
     EXPECT_EQ(editorWindow(parent), nullptr);
@@ -170,7 +170,7 @@ TEST_F(EditorTest, HostDestroyingItsWindowFirstLeavesTheViewUsable) {
     HWND stranger = createHostWindow();
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(IsWindow(stranger));
-    EXPECT_TRUE(sameCalls(calls(), {begin(0), end(0)}));
+    EXPECT_TRUE(sameCalls(calls(), {begin(kGainId), end(kGainId)}));
     EXPECT_FALSE(editorClassRegistered());
 
     parent = createHostWindow();
@@ -188,7 +188,7 @@ TEST_F(EditorTest, LastReleaseWhileAttachedTakesTheWindowAndTheComponentReferenc
     EXPECT_FALSE(IsWindow(child));
     EXPECT_FALSE(editorClassRegistered());
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_TRUE(sameCalls(calls(), {begin(2), end(2)}));
+    EXPECT_TRUE(sameCalls(calls(), {begin(kSlayId), end(kSlayId)}));
     EXPECT_EQ(references(component), withView - 1);
 }
 

@@ -83,9 +83,9 @@ TEST_F(EditorTest, BodyThumbSpansTwentyFiveUnitsAroundItsValue) {
     for (int scale : {1, 2}) {
         SCOPED_TRACE(::testing::Message() << "scale " << scale);
         ASSERT_EQ(scaling->setContentScaleFactor(static_cast<float>(scale)), kResultOk);
-        setValue(1, 0.0);
+        setValue(kBodyId, 0.0);
         const Shot atZero = shoot(child);
-        setValue(1, 1.0);
+        setValue(kBodyId, 1.0);
         const Shot atOne = shoot(child);
         // Rows of the thumb above the track, where only the thumb moves.
         const int top = 479 * scale, bottom = 490 * scale;
@@ -146,9 +146,9 @@ TEST_F(EditorTest, MeterShowsOnlyCurrentReadingsOfTheDisplayedSource) {
     const Area needle{43, 78, 327, 315}; // the meter left of the readout, where the needle swings
 
     // Without any snapshot: needle at rest and "— dB", in each display mode.
-    setValue(7, 0.0);
+    setValue(kMeterModeId, 0.0);
     const Shot restIn = shoot(child);
-    setValue(7, 1.0);
+    setValue(kMeterModeId, 1.0);
     const Shot restOut = shoot(child);
     EXPECT_GT(brightPixels(restOut, readout), 10) << "the dash readout is drawn";
 
@@ -158,7 +158,7 @@ TEST_F(EditorTest, MeterShowsOnlyCurrentReadingsOfTheDisplayedSource) {
         for (int i = 0; i < 1024; ++i)
             block.in[c][i] = 0.5 * std::sin(0.07 * i);
     norvel::host::ParamChanges outputMode;
-    outputMode.add(7, 1.0);
+    outputMode.add(kMeterModeId, 1.0);
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(run(block, i == 0 ? &outputMode : nullptr), kResultOk);
     Component::MeterSnapshot snapshot;

@@ -148,21 +148,21 @@ TEST_F(EditorSize, InputFollowsTheScale) {
     ASSERT_EQ(scaling->setContentScaleFactor(2.0f), kResultOk);
     click(470, 670); // design (235, 335): the GR button, not the lock
     EXPECT_EQ(windowText(child), L"Norvel VarnTesk; manual detents locked");
-    EXPECT_TRUE(sameCalls(calls(), {begin(7), perform(7, 0.5), end(7)}));
+    EXPECT_TRUE(sameCalls(calls(), {begin(kMeterModeId), perform(kMeterModeId, 0.5), end(kMeterModeId)}));
     calls().clear();
 
     click(940, 1340); // design (470, 670): the lock
     EXPECT_EQ(windowText(child), L"Norvel VarnTesk; manual detents unlocked");
-    setValue(2, 0.5);
+    setValue(kSlayId, 0.5);
     wheel(200, 944, 120); // design (100, 472): DRIVE
-    EXPECT_TRUE(sameCalls(calls(), {begin(2), perform(2, 0.51), end(2)}));
+    EXPECT_TRUE(sameCalls(calls(), {begin(kSlayId), perform(kSlayId, 0.51), end(kSlayId)}));
     calls().clear();
 
     // A drag of 40 design units is 80 pixels.
     press(200, 944);
     move(200, 864);
     release(200, 864);
-    EXPECT_TRUE(sameCalls(calls(), {begin(2), perform(2, 0.71), end(2)}));
+    EXPECT_TRUE(sameCalls(calls(), {begin(kSlayId), perform(kSlayId, 0.71), end(kSlayId)}));
 }
 
 } // namespace

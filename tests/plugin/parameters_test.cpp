@@ -54,14 +54,14 @@ TEST_F(ComponentTest, ParameterInformation) {
     const Row rows[] = {
         {kPresetId, "Preset", "", 1, ParameterInfo::kIsProgramChange, 0},
         {kBypassId, "Bypass", "", 1, 0x10009, 0},
-        {0, "Gain", "dB", 0, 1, 0.7868361902876972},
-        {1, "Body", "dB", 0, 1, 0.8250095620788229},
-        {2, "Slay", "%", 0, 1, 1},
-        {3, "LoFi", "", 1, 9, 0},
-        {4, "Module On", "", 1, 9, 0},
-        {5, "Mix", " %", 0, 1, 1},
-        {6, "Input Gain", " dB", 0, 1, 0.8},
-        {7, "Meter Mode", "", 0, 1, 0.5},
+        {kGainId, "Gain", "dB", 0, 1, 0.7868361902876972},
+        {kBodyId, "Body", "dB", 0, 1, 0.8250095620788229},
+        {kSlayId, "Slay", "%", 0, 1, 1},
+        {kLoFiId, "LoFi", "", 1, 9, 0},
+        {kModuleOnId, "Module On", "", 1, 9, 0},
+        {kMixId, "Mix", " %", 0, 1, 1},
+        {kInputGainId, "Input Gain", " dB", 0, 1, 0.8},
+        {kMeterModeId, "Meter Mode", "", 0, 1, 0.5},
     };
     ASSERT_EQ(component->getParameterCount(), 10);
     for (int32 i = 0; i < 10; ++i) {
@@ -78,7 +78,7 @@ TEST_F(ComponentTest, ParameterInformation) {
         EXPECT_NEAR(info.defaultNormalizedValue, row.defaultNormalized, 1e-15) << row.title;
     }
     // Module On runs on although its reset-to-default value is off.
-    EXPECT_EQ(component->getParamNormalized(4), 1.0);
+    EXPECT_EQ(component->getParamNormalized(kModuleOnId), 1.0);
 
     EXPECT_EQ(component->getBusCount(kAudio, kInput), 1);
     EXPECT_EQ(component->getBusCount(kAudio, kOutput), 1);
@@ -100,24 +100,24 @@ TEST_F(ComponentTest, ValueTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 0.7868361902876972, "27.0"},
-        {0, 1, "36.0"},
-        {0, kNaN, "0.0"},
-        {0, kInf, "0.0"},
-        {1, 0.8250095620788229, "-1.7"},
-        {1, -kInf, "-10.0"},
-        {2, 1, "100.0"},
-        {5, 1, "100"},
-        {5, 0.29, "28"},
-        {6, 0.8, "0.0"},
-        {6, 0, "-96.0"},
-        {3, 0.5, "on"},
-        {3, 0.49, "off"},
-        {4, 1, "on"},
-        {7, 0.5, "Gain Reduction"},
-        {7, 0.25, "Gain Reduction"},
-        {7, 0.2, "In"},
-        {7, 0.75, "Out"},
+        {kGainId, 0.7868361902876972, "27.0"},
+        {kGainId, 1, "36.0"},
+        {kGainId, kNaN, "0.0"},
+        {kGainId, kInf, "0.0"},
+        {kBodyId, 0.8250095620788229, "-1.7"},
+        {kBodyId, -kInf, "-10.0"},
+        {kSlayId, 1, "100.0"},
+        {kMixId, 1, "100"},
+        {kMixId, 0.29, "28"},
+        {kInputGainId, 0.8, "0.0"},
+        {kInputGainId, 0, "-96.0"},
+        {kLoFiId, 0.5, "on"},
+        {kLoFiId, 0.49, "off"},
+        {kModuleOnId, 1, "on"},
+        {kMeterModeId, 0.5, "Gain Reduction"},
+        {kMeterModeId, 0.25, "Gain Reduction"},
+        {kMeterModeId, 0.2, "In"},
+        {kMeterModeId, 0.75, "Out"},
     };
     for (const Case& c : cases) {
         String128 text{};
@@ -140,58 +140,58 @@ TEST_F(ComponentTest, TextEntry) {
         double value; // when accepted
     };
     const Case cases[] = {
-        {1, "-5", true, 0.5},
-        {6, "30", true, 1.0}, // clamped
-        {5, "50", true, 0.5},
-        {5, "50 %", true, 0.5},
-        {6, " -5 dB", true, 91.0 / 120.0},
-        {3, "ON", true, 1.0},
-        {3, "Off", true, 0.0},
-        {3, "0.7", true, 0.7},
-        {4, "on", true, 1.0},
-        {0, "36", true, 1.0},
-        {0, "0", true, 0.0},
-        {0, "-3", true, 0.0},
+        {kBodyId, "-5", true, 0.5},
+        {kInputGainId, "30", true, 1.0}, // clamped
+        {kMixId, "50", true, 0.5},
+        {kMixId, "50 %", true, 0.5},
+        {kInputGainId, " -5 dB", true, 91.0 / 120.0},
+        {kLoFiId, "ON", true, 1.0},
+        {kLoFiId, "Off", true, 0.0},
+        {kLoFiId, "0.7", true, 0.7},
+        {kModuleOnId, "on", true, 1.0},
+        {kGainId, "36", true, 1.0},
+        {kGainId, "0", true, 0.0},
+        {kGainId, "-3", true, 0.0},
         // Gain text shows 36 * v^1.2, so typing a shown value gives that value back.
-        {0, "27", true, 0.7868362975662361},
+        {kGainId, "27", true, 0.7868362975662361},
         // Text that is not a number is refused instead of read as 0.
-        {0, "abc", false, 0},
-        {6, "dB", false, 0},
-        {1, "", false, 0},
-        {1, "   ", false, 0},
-        {3, "maybe", false, 0},
-        {6, "nan", false, 0},
-        {6, "inf", false, 0},
+        {kGainId, "abc", false, 0},
+        {kInputGainId, "dB", false, 0},
+        {kBodyId, "", false, 0},
+        {kBodyId, "   ", false, 0},
+        {kLoFiId, "maybe", false, 0},
+        {kInputGainId, "nan", false, 0},
+        {kInputGainId, "inf", false, 0},
         // The whole text has to be a number and at most the parameter's own unit.
-        {0, "0x10", false, 0},
-        {1, "+-5", false, 0},
-        {1, "--5", false, 0},
-        {2, "3 0", false, 0},
-        {2, "30abc", false, 0},
-        {2, "30 dB", false, 0},
-        {0, "5 %", false, 0},
-        {1, "-5 dB dB", false, 0},
-        {5, "50 % ", false, 0},
-        {6, "1e2", false, 0},
-        {6, "5-", false, 0},
-        {6, ".", false, 0},
-        {6, "-", false, 0},
-        {2, "1,2,3", false, 0},
-        {3, "on dB", false, 0},
-        {0, "on", false, 0},
-        {2, longText.c_str(), false, 0}, // longer than any entry: refused, not cut and read
+        {kGainId, "0x10", false, 0},
+        {kBodyId, "+-5", false, 0},
+        {kBodyId, "--5", false, 0},
+        {kSlayId, "3 0", false, 0},
+        {kSlayId, "30abc", false, 0},
+        {kSlayId, "30 dB", false, 0},
+        {kGainId, "5 %", false, 0},
+        {kBodyId, "-5 dB dB", false, 0},
+        {kMixId, "50 % ", false, 0},
+        {kInputGainId, "1e2", false, 0},
+        {kInputGainId, "5-", false, 0},
+        {kInputGainId, ".", false, 0},
+        {kInputGainId, "-", false, 0},
+        {kSlayId, "1,2,3", false, 0},
+        {kLoFiId, "on dB", false, 0},
+        {kGainId, "on", false, 0},
+        {kSlayId, longText.c_str(), false, 0}, // longer than any entry: refused, not cut and read
         // A decimal comma is a decimal point; units in any case, with or without the space.
-        {2, "30,5", true, 0.305},
-        {1, "-2,5", true, 0.75},
-        {1, "-2,5 dB", true, 0.75},
-        {1, "-5 DB", true, 0.5},
-        {5, "50%", true, 0.5},
-        {6, "-5dB", true, 91.0 / 120.0},
-        {2, "+5", true, 0.05},
-        {2, ".5 %", true, 0.005},
-        {2, "12.", true, 0.12},
-        {3, "1", true, 1.0},
-        {7, "1", false, 0},
+        {kSlayId, "30,5", true, 0.305},
+        {kBodyId, "-2,5", true, 0.75},
+        {kBodyId, "-2,5 dB", true, 0.75},
+        {kBodyId, "-5 DB", true, 0.5},
+        {kMixId, "50%", true, 0.5},
+        {kInputGainId, "-5dB", true, 91.0 / 120.0},
+        {kSlayId, "+5", true, 0.05},
+        {kSlayId, ".5 %", true, 0.005},
+        {kSlayId, "12.", true, 0.12},
+        {kLoFiId, "1", true, 1.0},
+        {kMeterModeId, "1", false, 0},
         {kBypassId, "1", false, 0},
         {kPresetId, "1", false, 0},
     };
@@ -210,7 +210,8 @@ TEST_F(ComponentTest, TextEntry) {
     // A wide character whose low byte is a digit is not a digit.
     std::u16string wide = {char16_t(0x0131), 0};
     ParamValue value = -1;
-    EXPECT_EQ(component->getParamValueByString(6, reinterpret_cast<TChar*>(wide.data()), value), kResultFalse);
+    EXPECT_EQ(component->getParamValueByString(kInputGainId, reinterpret_cast<TChar*>(wide.data()), value),
+              kResultFalse);
 }
 
 // Entries built from parts, checked against the rule: spaces, a number, spaces, then nothing or the unit.
@@ -220,7 +221,8 @@ TEST_F(ComponentTest, TextEntryAgainstItsRule) {
         const char* unit;
         double min, max;
     };
-    const Range ranges[] = {{1, "dB", -10, 0}, {2, "%", 0, 100}, {5, "%", 0, 100}, {6, "dB", -96, 24}};
+    const Range ranges[] = {
+        {kBodyId, "dB", -10, 0}, {kSlayId, "%", 0, 100}, {kMixId, "%", 0, 100}, {kInputGainId, "dB", -96, 24}};
     const char* leads[] = {"", " ", "   "};
     const char* numbers[] = {"5", "-2.5", "+7", "0,25", ".5", "12.", "-96", "130"};
     const char* gaps[] = {"", " ", "  "};
@@ -259,19 +261,19 @@ TEST_F(ComponentTest, TypedGainShowsWhatWasTyped) {
     for (const char* typed : {"0.0", "3.5", "12.0", "27.0", "35.9"}) {
         std::u16string text = text16(typed);
         ParamValue value = -1;
-        ASSERT_EQ(component->getParamValueByString(0, reinterpret_cast<TChar*>(text.data()), value), kResultTrue);
+        ASSERT_EQ(component->getParamValueByString(kGainId, reinterpret_cast<TChar*>(text.data()), value), kResultTrue);
         String128 shown{};
-        component->getParamStringByValue(0, value, shown);
+        component->getParamStringByValue(kGainId, value, shown);
         EXPECT_EQ(narrow(shown), typed);
     }
 }
 
 TEST_F(ComponentTest, SetParamNormalizedClampsIntoTheCache) {
-    EXPECT_EQ(component->setParamNormalized(0, 1.5), kResultOk);
-    EXPECT_EQ(component->getParamNormalized(0), 1.0);
+    EXPECT_EQ(component->setParamNormalized(kGainId, 1.5), kResultOk);
+    EXPECT_EQ(component->getParamNormalized(kGainId), 1.0);
     EXPECT_EQ(component->getParameterObject(0)->getNormalized(), 1.0);
-    EXPECT_EQ(component->setParamNormalized(0, kNaN), kResultOk);
-    EXPECT_EQ(component->getParamNormalized(0), 0.0);
+    EXPECT_EQ(component->setParamNormalized(kGainId, kNaN), kResultOk);
+    EXPECT_EQ(component->getParamNormalized(kGainId), 0.0);
 
     const std::vector<double> before = allValues();
     EXPECT_EQ(component->setParamNormalized(99, 0.5), kResultFalse);

@@ -18,12 +18,12 @@ void fillSine(std::vector<double>& channel, double amplitude) {
 TEST_F(ComponentTest, LastPointOfEachQueueAppliesBeforeTheBlock) {
     Block<double> block(2, 64);
     ParamChanges changes;
-    changes.add(0, {{0, 0.2}, {100, 0.4}, {200, 0.9}});
-    changes.add(99, 0.3); // not ours: ignored
-    changes.add(5, 1.7);  // clamped
+    changes.add(kGainId, {{0, 0.2}, {100, 0.4}, {200, 0.9}});
+    changes.add(99, 0.3);     // not ours: ignored
+    changes.add(kMixId, 1.7); // clamped
     ASSERT_EQ(run(block, &changes), kResultOk);
-    EXPECT_EQ(component->getParamNormalized(0), 0.9);
-    EXPECT_EQ(component->getParamNormalized(5), 1.0);
+    EXPECT_EQ(component->getParamNormalized(kGainId), 0.9);
+    EXPECT_EQ(component->getParamNormalized(kMixId), 1.0);
 }
 
 TEST_F(ComponentTest, BypassPassesTheInputThroughInBothSampleSizes) {
@@ -70,24 +70,24 @@ TEST_F(ComponentTest, RefusedBlocksLeaveOutputAndMeterUntouched) {
         ASSERT_TRUE(component->readMeterSnapshot(before));
         c.spoil(block);
         ParamChanges changes;
-        changes.add(6, 0.25);
+        changes.add(kInputGainId, 0.25);
         EXPECT_EQ(run(block, &changes), c.expected) << c.name;
-        EXPECT_EQ(component->getParamNormalized(6), 0.25) << c.name;
+        EXPECT_EQ(component->getParamNormalized(kInputGainId), 0.25) << c.name;
         EXPECT_EQ(block.out[0], std::vector<double>(32, 7.0)) << c.name;
         EXPECT_EQ(block.outputBus.silenceFlags, 0x5au) << c.name;
         Component::MeterSnapshot after;
         ASSERT_TRUE(component->readMeterSnapshot(after));
         EXPECT_EQ(after.timeMs, before.timeMs) << c.name;
-        component->setParamNormalized(6, 0.8);
+        component->setParamNormalized(kInputGainId, 0.8);
     }
 }
 
 TEST_F(ComponentTest, ParameterOnlyCallAppliesChangesAndPublishesNothing) {
     Block<double> block(2, 0);
     ParamChanges changes;
-    changes.add(0, 0.3);
+    changes.add(kGainId, 0.3);
     EXPECT_EQ(run(block, &changes), kResultOk);
-    EXPECT_EQ(component->getParamNormalized(0), 0.3);
+    EXPECT_EQ(component->getParamNormalized(kGainId), 0.3);
     Component::MeterSnapshot meter;
     ASSERT_TRUE(component->readMeterSnapshot(meter));
     EXPECT_EQ(meter.mode, -1);
@@ -135,9 +135,9 @@ TEST_F(ComponentTest, MeterSnapshotByModeAndBypass) {
     };
     for (const Case& c : cases) {
         ParamChanges changes;
-        changes.add(7, c.meterMode);
+        changes.add(kMeterModeId, c.meterMode);
         changes.add(kBypassId, c.bypass);
-        changes.add(4, c.moduleOn);
+        changes.add(kModuleOnId, c.moduleOn);
         Block<double> block(2, 128);
         block.in[0].assign(128, c.input);
         block.in[1].assign(128, c.input);
@@ -211,8 +211,8 @@ TEST_F(ComponentTest, SampleRatesFromOneKilohertzTo1600KilohertzAreServed) {
         EXPECT_EQ(setup(rate), kInvalidArgument) << rate;
     // Loud input with every stage on comes out finite and bounded, also where the filters no longer fit.
     ParamChanges loud;
-    loud.add(3, 1.0);
-    loud.add(6, 1.0);
+    loud.add(kLoFiId, 1.0);
+    loud.add(kInputGainId, 1.0);
     for (double rate : {1000.0, 1234.568, 8000.0, 44100.0, 768000.0, 1234567.8, 1600000.0}) {
         ASSERT_EQ(setup(rate), kResultOk) << rate;
         Block<double> block(2, 4096);
@@ -229,7 +229,7 @@ TEST_F(ComponentTest, SampleRatesFromOneKilohertzTo1600KilohertzAreServed) {
     fillSine(block.in[0], 0.5);
     fillSine(block.in[1], 0.5);
     ParamChanges lofi;
-    lofi.add(3, 1.0);
+    lofi.add(kLoFiId, 1.0);
     ASSERT_EQ(run(block, &lofi), kResultOk);
     for (double sample : block.out[0])
         ASSERT_TRUE(std::isfinite(sample));

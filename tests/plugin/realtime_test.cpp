@@ -22,10 +22,10 @@ TEST_F(ComponentTest, ProcessAllocatesNothing) {
         mono.in[0][i] = static_cast<float>(stereo.in[0][i]);
     }
     ParamChanges changes;
-    changes.add(0, {{0, 0.2}, {256, 0.6}});
-    changes.add(3, 1.0);
+    changes.add(kGainId, {{0, 0.2}, {256, 0.6}});
+    changes.add(kLoFiId, 1.0);
     changes.add(kBypassId, 0.0);
-    changes.add(7, 0.0);
+    changes.add(kMeterModeId, 0.0);
     stereo.data.inputParameterChanges = &changes;
     ASSERT_EQ(component->process(stereo.data), kResultOk); // warm-up
 

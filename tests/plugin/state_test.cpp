@@ -77,7 +77,7 @@ TEST_F(ComponentTest, EntriesInAnyOrderAndTrailingBytesLoad) {
     ByteStream reversed(stateBytes(kMagic, 1, 10, entries));
     reversed.bytes.push_back(0xEE);
     ASSERT_EQ(component->setComponentState(&reversed), kResultOk);
-    EXPECT_EQ(component->getParamNormalized(2), 0.25);
+    EXPECT_EQ(component->getParamNormalized(kSlayId), 0.25);
 }
 
 TEST_F(ComponentTest, RejectedStreamsChangeNothing) {
@@ -211,7 +211,7 @@ TEST_F(ComponentTest, SetUpAndActivationAfterALoadKeepTheLoadedValues) {
                   kResultOk);
         std::array<double, kParameterCount> expected = loaded;
         if (c.editAfterLoad) {
-            component->setParamNormalized(2, 0.4);
+            component->setParamNormalized(kSlayId, 0.4);
             expected[4] = 0.4;
         }
         const std::vector<double> reported(expected.begin(), expected.end());

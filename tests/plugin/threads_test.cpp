@@ -31,7 +31,7 @@ TEST_F(ComponentTest, UserInterfaceThreadWorksWhileAudioRuns) {
             for (int i = 0; i < 128; ++i)
                 block.in[0][i] = block.in[1][i] = 0.5 * std::sin(0.02 * (b * 128 + i));
             ParamChanges changes;
-            changes.add(5, (b % 10) / 10.0);
+            changes.add(kMixId, (b % 10) / 10.0);
             block.data.inputParameterChanges = &changes;
             ASSERT_EQ(component->process(block.data), kResultOk);
             for (double sample : block.out[0])
@@ -46,7 +46,7 @@ TEST_F(ComponentTest, UserInterfaceThreadWorksWhileAudioRuns) {
         state.position = 0;
         EXPECT_EQ(component->setState(&state), kResultOk);
         ++loads;
-        component->setParamNormalized(0, (loads % 7) / 7.0);
+        component->setParamNormalized(kGainId, (loads % 7) / 7.0);
         Component::MeterSnapshot meter;
         if (component->readMeterSnapshot(meter)) {
             EXPECT_TRUE(meter.mode >= -1 && meter.mode <= 2);
