@@ -55,6 +55,9 @@ public:
         return true;
     }
 
+    // The latest version started: a cheap look for whether anything new has come since a read.
+    std::uint64_t version() const noexcept { return sequence.load(std::memory_order_relaxed); }
+
 private:
     using Words = std::array<std::uint64_t, (sizeof(T) + 7) / 8>;
 

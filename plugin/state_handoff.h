@@ -20,6 +20,8 @@ public:
 
     // Audio thread only (one reader). True when a set newer than the last one taken was copied to out.
     bool take_rt(Values& out) noexcept {
+        if (latest.version() == taken)
+            return false;
         std::uint64_t version = 0;
         Values values;
         if (!latest.read(values, version) || version == taken)
