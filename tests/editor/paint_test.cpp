@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 #include "support/allocation_counter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -63,18 +64,43 @@ TEST_F(EditorTest, WindowSizedPastTheLargestViewIsDrawnUpToIt) {
     EXPECT_EQ(shot.rgb(100, 3056), 0xFF00FFu);
 }
 
-// Out of memory, a paint draws nothing and raises nothing; the next paint starts over.
+// Out of memory, a paint that needs larger layers draws nothing and raises nothing; the next paint
+// starts over at that size.
 TEST_F(EditorTest, PaintWithoutMemoryDrawsNothingAndTheNextOneRecovers) {
-    const Shot before = shoot(child);
+    shoot(child); // layers for 520 x 764
     ViewRect larger(0, 0, 780, 1146), design(0, 0, 520, 764);
     ASSERT_EQ(view->onSize(&larger), kResultOk);
-    shoot(child);
-    ASSERT_EQ(view->onSize(&design), kResultOk);
+
+    // The target of the failing paint is made beforehand: only the editor allocates meanwhile.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 780;
+    info.bmiHeader.biHeight = -1146;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(dc && bitmap && bits);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    std::fill_n(pixels, 780 * 1146, 0x00FF00FFu);
     {
-        norvel::test::FailingAllocations outOfMemory(1 << 20); // a layer at 520 x 764 takes 1.6 MB
-        SendMessageW(child, WM_PAINT, 0, 0);
+        norvel::test::FailingAllocations outOfMemory(1 << 20); // a layer at 780 x 1146 takes 3.6 MB
+        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     }
-    EXPECT_TRUE(noDifference(differences(before, shoot(child), kWhole)));
+    GdiFlush();
+    EXPECT_EQ(std::count(pixels, pixels + 780 * 1146, 0x00FF00FFu), 780 * 1146) << "nothing drawn";
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    const Shot recovered = shoot(child);
+    ASSERT_EQ(view->onSize(&design), kResultOk);
+    shoot(child);
+    ASSERT_EQ(view->onSize(&larger), kResultOk);
+    EXPECT_TRUE(noDifference(differences(recovered, shoot(child), {0, 0, 780, 1146})));
 }
 
 TEST_F(EditorTest, BodyThumbSpansTwentyFiveUnitsAroundItsValue) {
