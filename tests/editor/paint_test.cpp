@@ -71,30 +71,14 @@ TEST_F(EditorTest, PaintWithoutMemoryDrawsNothingAndTheNextOneRecovers) {
     ViewRect larger(0, 0, 780, 1146), design(0, 0, 520, 764);
     ASSERT_EQ(view->onSize(&larger), kResultOk);
 
-    // The target of the failing paint is made beforehand: only the editor allocates meanwhile.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = 780;
-    info.bmiHeader.biHeight = -1146;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_TRUE(dc && bitmap && bits);
-    const HGDIOBJ old = SelectObject(dc, bitmap);
-    auto* pixels = static_cast<std::uint32_t*>(bits);
-    std::fill_n(pixels, 780 * 1146, 0x00FF00FFu);
+    PrintTarget target(780, 1146);
+    ASSERT_TRUE(target.valid());
     {
         norvel::test::FailingAllocations outOfMemory(1 << 20); // a layer at 780 x 1146 takes 3.6 MB
-        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        target.print(child);
     }
-    GdiFlush();
-    EXPECT_EQ(std::count(pixels, pixels + 780 * 1146, 0x00FF00FFu), 780 * 1146) << "nothing drawn";
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    EXPECT_EQ(std::count(target.pixels, target.pixels + 780 * 1146, PrintTarget::kUnpainted), 780 * 1146)
+        << "nothing drawn";
 
     const Shot recovered = shoot(child);
     ASSERT_EQ(view->onSize(&design), kResultOk);
