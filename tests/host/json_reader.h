@@ -100,10 +100,15 @@ private:
             return object(out);
         if (c == '[')
             return array(out);
-        if (c == '"')
-            return out.kind = Json::String, string(out.text);
-        if (c == 't' || c == 'f')
-            return out.kind = Json::Boolean, out.boolean = c == 't', literal(c == 't' ? "true" : "false");
+        if (c == '"') {
+            out.kind = Json::String;
+            return string(out.text);
+        }
+        if (c == 't' || c == 'f') {
+            out.kind = Json::Boolean;
+            out.boolean = c == 't';
+            return literal(out.boolean ? "true" : "false");
+        }
         if (c == 'n')
             return literal("null");
         const char* start = in.c_str() + pos;
