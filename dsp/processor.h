@@ -241,12 +241,13 @@ private:
         return 1.0 - std::exp(frequencyHz * (-6.283185307179586) / sampleRate);
     }
 
-    // The chain runs in two loops over runs of up to 64 frames (processor.cpp): frame by frame it is one long
-    // dependency chain that keeps the processor waiting. Every state still sees exactly the per-frame
-    // sequence of operations, so the results are the same.
     struct ChannelPair; // both channels' filter and detector state side by side (dsp/channel_pair.h)
 
     friend struct ProcessorTestAccess; // tests of coefficients and history (tests/dsp)
+
+    // What runs in a stretch of frames: the input gain and mix only (module fully off), the module section
+    // too, or also its lo-fi stage.
+    enum class Stages { InputOnly, Module, All };
 
     void configureRateDependentState(bool clearState);
     void updateBodyCoefficients();
@@ -254,7 +255,17 @@ private:
     void processBlock(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                       std::uint64_t count) noexcept;
     int nextRunLength(std::uint64_t remaining) const noexcept;
-    template <int Channels, typename Sample>
+    template <int Channels, typename Sample, Stages Running>
+    void processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
+                    Sample* outputRight, int count) noexcept;
+    struct RunBuffers; // what the two passes over a run hand on (processor.cpp)
+    template <int Channels, typename Sample, Stages Running>
+    void detectRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, RunBuffers& run,
+                   int count) noexcept;
+    template <int Channels, typename Sample, Stages Running, int MeterMode>
+    void shapeRun(ChannelPair& working, const RunBuffers& run, Sample* outputLeft, Sample* outputRight,
+                  int count) noexcept;
+    template <int Channels, typename Sample, Stages Running, int MeterMode>
     void processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                     Sample* outputRight, int count) noexcept;
 
