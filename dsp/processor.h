@@ -97,6 +97,8 @@ public:
     // Peak follower with hold: a sample above the envelope attacks and restarts the hold; below it the
     // envelope holds for holdSamples, then releases. Inputs below -96 dB count as silence unless holding.
     struct PeakHoldEnvelope {
+        static constexpr double kSilenceFloor = 1.58489319246111e-05; // -96 dB
+
         double attack = 0.0;
         double release = 0.0;
         double envelope = 0.0;
@@ -115,7 +117,7 @@ public:
             if (holdCounter > 0 && envelope > d) {
                 --holdCounter;
                 d = envelope;
-            } else if (d < 1.58489319246111e-05) {
+            } else if (d < kSilenceFloor) {
                 d = 0.0;
             }
             double coefficient = release;
