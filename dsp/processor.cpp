@@ -264,6 +264,10 @@ template <int Channels, typename Sample, Processor::Stages Running>
     Pair g = broadcast(inputGain.value);
     std::int32_t loFiFade = loFiFade_;
     const bool loFiOn = loFiActive_;
+    // Fully faded in, the fade stays where it is and its weights with it.
+    const bool loFiFades = !(loFiOn && loFiFade >= kLoFiFadeLength);
+    Pair filteredShare = broadcast(1.0);
+    Pair gainedShare = broadcast(0.0);
     const Pair bias = broadcast(detectorBias_);
     for (int i = 0; i < count; ++i) {
         // A NaN, infinite or overflowing sample would poison every recursive state after it, so the whole
@@ -280,9 +284,13 @@ template <int Channels, typename Sample, Processor::Stages Running>
         Pair coloured = gained;
         if (Running == Stages::All) {
             const Pair filtered = working.runLoFi(gained);
-            loFiFade = loFiOn ? std::min(loFiFade, kLoFiFadeLength - 1) + 1 : std::max(loFiFade, 1) - 1;
-            const double w = static_cast<double>(loFiFade) / kLoFiFadeLength;
-            coloured = flushSubnormal(filtered * w + gained * (1.0 - w));
+            if (loFiFades) {
+                loFiFade = loFiOn ? std::min(loFiFade, kLoFiFadeLength - 1) + 1 : std::max(loFiFade, 1) - 1;
+                const double w = static_cast<double>(loFiFade) / kLoFiFadeLength;
+                filteredShare = broadcast(w);
+                gainedShare = broadcast(1.0 - w);
+            }
+            coloured = flushSubnormal(filtered * filteredShare + gained * gainedShare);
             run.coloured[i] = coloured;
         }
         working.detector.tick(working.detectorShelf.tick(coloured) + bias);
