@@ -51,7 +51,7 @@ inline Pair magnitude(Pair x) {
     return _mm_andnot_pd(_mm_set1_pd(-0.0), x);
 }
 
-// Processor::flushSubnormal per lane: zeros keep their sign. Subnormals are rare, so the common case only
+// flushSubnormal (dsp/primitives.h) per lane: zeros keep their sign. Subnormals are rare, so the common case only
 // tests for them and leaves the value's own dependency chain untouched.
 inline Pair flushSubnormal(Pair x) {
     const Pair tiny = less(magnitude(x), broadcast(2.2250738585072014e-308));
