@@ -29,6 +29,11 @@ inline double onePoleCoefficient(double frequencyHz, double sampleRate) {
     return 1.0 - std::exp(frequencyHz * (-6.283185307179586) / sampleRate);
 }
 
+// One step of a one-pole recursion toward x: (1 - c) * state + x * c, flushed.
+inline double onePoleStep(double state, double x, double c) noexcept {
+    return flushSubnormal((1.0 - c) * state + x * c);
+}
+
 // Parameter smoother: value += (target - value) * coefficient, as (1 - c) * value + target * c.
 struct OnePole {
     double coefficient = 0.0;
@@ -37,7 +42,7 @@ struct OnePole {
 
     void configure(double frequencyHz, double sampleRate) { coefficient = onePoleCoefficient(frequencyHz, sampleRate); }
     double tick() noexcept {
-        value = flushSubnormal((1.0 - coefficient) * value + target * coefficient);
+        value = onePoleStep(value, target, coefficient);
         return value;
     }
     void clear() noexcept { value = 0.0; }
@@ -50,7 +55,7 @@ struct LowPass {
 
     void configure(double frequencyHz, double sampleRate) { coefficient = onePoleCoefficient(frequencyHz, sampleRate); }
     double tick(double x) noexcept {
-        state = flushSubnormal((1.0 - coefficient) * state + x * coefficient);
+        state = onePoleStep(state, x, coefficient);
         return state;
     }
     void clear() noexcept { state = 0.0; }
