@@ -29,8 +29,9 @@ double designFrequency(double frequencyHz, double sampleRate) {
     return std::min(frequencyHz, sampleRate * kHighestDesignShare);
 }
 
-// A smoother whose next value equals its current one stays there until its target changes, so a run need
-// not tick it; once a glide has ended that is every run.
+// A smoother whose next value equals its current one stays there until its target changes: ticking it
+// changes nothing. Runs in which no smoother moves (once the glides have ended, every run) skip the ticks;
+// the others tick all three.
 bool moving(const Processor::OnePole& smoother) {
     Processor::OnePole next = smoother;
     return next.tick() != smoother.value;
@@ -253,14 +254,13 @@ struct Processor::RunBuffers {
 // The first pass runs the input gain, the lo-fi stage and the detector; the second the drive, body shelf,
 // clipper, module cross-fade, mix and meter. Every state still sees exactly the per-frame sequence of
 // operations, so the results are the same as frame by frame.
-template <int Channels, typename Sample, Processor::Stages Running>
+template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
 [[gnu::always_inline]] inline void Processor::detectRun(ChannelPair& working, const Sample* inputLeft,
                                                         const Sample* inputRight, RunBuffers& run, int count) noexcept {
     using lanes::broadcast;
     using lanes::flushSubnormal;
     using lanes::Pair;
     OnePole inputGain = inputGain_;
-    const bool inputGainMoves = moving(inputGain);
     Pair g = broadcast(inputGain.value);
     std::int32_t loFiFade = loFiFade_;
     const bool loFiOn = loFiActive_;
@@ -275,7 +275,7 @@ template <int Channels, typename Sample, Processor::Stages Running>
         // results are discarded, and a lane of zeros would keep the subnormal tests on their slower path.
         const double left = static_cast<double>(inputLeft[i]);
         run.dry[i] = lanes::usableInput(Pair{left, Channels == 2 ? static_cast<double>(inputRight[i]) : left});
-        if (inputGainMoves)
+        if (Glides)
             g = broadcast(inputGain.tick());
         const Pair gained = flushSubnormal(run.dry[i] * g);
         run.gained[i] = gained;
@@ -304,7 +304,7 @@ template <int Channels, typename Sample, Processor::Stages Running>
     loFiFade_ = loFiFade;
 }
 
-template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
+template <int Channels, typename Sample, Processor::Stages Running, int MeterMode, bool Glides>
 [[gnu::always_inline]] inline void Processor::shapeRun(ChannelPair& working, const RunBuffers& run, Sample* outputLeft,
                                                        Sample* outputRight, int count) noexcept {
     using lanes::broadcast;
@@ -312,10 +312,8 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     using lanes::Pair;
     const Pair* coloured = Running == Stages::All ? run.coloured : run.gained;
     OnePole drive = drive_;
-    const bool driveMoves = moving(drive);
     Pair d = broadcast(drive.value);
     OnePole mix = mix_;
-    const bool mixMoves = moving(mix);
     Pair m = broadcast(mix.value);
     Pair dryShare = broadcast(1.0 - mix.value);
     std::int32_t moduleFade = moduleFade_;
@@ -326,7 +324,7 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     for (int i = 0; i < count; ++i) {
         Pair blended = run.gained[i];
         if (Running != Stages::InputOnly) {
-            if (driveMoves)
+            if (Glides)
                 d = broadcast(drive.tick());
             const Pair y = working.bodyShelf.tick(flushSubnormal((coloured[i] * run.gainFactor[i]) * d));
             // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own.
@@ -339,7 +337,7 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
                 blended = flushSubnormal(processed * w + coloured[i] * (1.0 - w));
             }
         }
-        if (mixMoves) {
+        if (Glides) {
             const double value = mix.tick();
             m = broadcast(value);
             dryShare = broadcast(1.0 - value);
@@ -374,8 +372,13 @@ void Processor::processRun(ChannelPair& pair, const Sample* inputLeft, const Sam
                            Sample* outputRight, int count) noexcept {
     ChannelPair working = pair;
     RunBuffers run;
-    detectRun<Channels, Sample, Running>(working, inputLeft, inputRight, run, count);
-    shapeRun<Channels, Sample, Running, MeterMode>(working, run, outputLeft, outputRight, count);
+    if (moving(inputGain_) || moving(drive_) || moving(mix_)) {
+        detectRun<Channels, Sample, Running, true>(working, inputLeft, inputRight, run, count);
+        shapeRun<Channels, Sample, Running, MeterMode, true>(working, run, outputLeft, outputRight, count);
+    } else {
+        detectRun<Channels, Sample, Running, false>(working, inputLeft, inputRight, run, count);
+        shapeRun<Channels, Sample, Running, MeterMode, false>(working, run, outputLeft, outputRight, count);
+    }
     pair = working;
 }
 

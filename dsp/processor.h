@@ -142,10 +142,10 @@ private:
     void processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                     Sample* outputRight, int count) noexcept;
     struct RunBuffers; // what the two passes over a run hand on (processor.cpp)
-    template <int Channels, typename Sample, Stages Running>
+    template <int Channels, typename Sample, Stages Running, bool Glides>
     void detectRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, RunBuffers& run,
                    int count) noexcept;
-    template <int Channels, typename Sample, Stages Running, int MeterMode>
+    template <int Channels, typename Sample, Stages Running, int MeterMode, bool Glides>
     void shapeRun(ChannelPair& working, const RunBuffers& run, Sample* outputLeft, Sample* outputRight,
                   int count) noexcept;
     template <int Channels, typename Sample, Stages Running, int MeterMode>
