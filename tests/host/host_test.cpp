@@ -1,13 +1,13 @@
 // Drives the built bundle only through its exports and VST 3 interfaces, as a host does.
 
-#include "host/audio_block.h"
-#include "host/byte_stream.h"
-#include "host/module.h"
-#include "host/parameter_changes.h"
-#include "host/plugin_instance.h"
+#include "host_support.h"
 
+#include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
@@ -18,31 +18,15 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using norvel::host::Block;
-using norvel::host::ByteStream;
-using norvel::host::Owned;
-using norvel::host::ParamChanges;
-using norvel::host::PluginInstance;
-using norvel::host::query;
+using namespace testhost;
 
 const char kClassId[] = "KT514CLEANROOM\0\1";
-
-norvel::host::Module& module() {
-    static norvel::host::Module loaded(VARNTESK_MODULE_PATH);
-    return loaded;
-}
-
-std::string narrow(const char16* s) {
-    std::string out;
-    for (; *s; ++s)
-        out.push_back(static_cast<char>(*s));
-    return out;
-}
 
 TEST(Module, ExportsAndEntryCounting) {
     ASSERT_TRUE(module().loaded());
@@ -112,12 +96,6 @@ TEST(Factory, OneSharedFactoryWithOneClass) {
     EXPECT_EQ(factory->createInstance(unknown, IComponent::iid.toTUID(), &obj), kNoInterface);
     EXPECT_EQ(obj, nullptr);
 }
-
-class HostTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_NE(factory, nullptr); }
-    Owned<IPluginFactory> factory{module().factory()};
-};
 
 TEST_F(HostTest, ComponentAnswersItsInterfaces) {
     PluginInstance instance(*factory);

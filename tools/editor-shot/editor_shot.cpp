@@ -2,20 +2,21 @@
 // window, content scale), feeds it audio on a second thread so the meter moves, and saves the
 // editor window as PNG pictures at scale 1 and 2.
 //
-//   editor-shot [--plugin MODULE] [--measure] OUT_SCALE1.png [OUT_SCALE2.png]
+//   editor-shot [--plugin MODULE] [--measure] [--no-audio] OUT_SCALE1.png [OUT_SCALE2.png]
 // --measure prints the median time of 50 repaints at each scale, with the meter moving and with a knob moving.
+// --no-audio plays nothing, so the meter rests and the pictures show only the defaults (the bundle's snapshots).
 
 #include <windows.h>
 
 #include <gdiplus.h>
 
-#include "host/audio_block.h"
-#include "host/module.h"
-#include "host/plugin_instance.h"
-#include "tools/common/png_file.h"
-
+#include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "tools/common/png_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,12 +28,19 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using norvel::host::Owned;
-using norvel::host::query;
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+
+struct Host : FUnknown {
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
 
 // Resizes the top-level window to whatever the view asks for.
 struct Frame : IPlugFrame {
@@ -50,6 +58,11 @@ struct Frame : IPlugFrame {
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 };
+
+template <typename Interface> Interface* query(FUnknown* object) {
+    void* obj = nullptr;
+    return object->queryInterface(Interface::iid.toTUID(), &obj) == kResultOk ? static_cast<Interface*>(obj) : nullptr;
+}
 
 void pump(int milliseconds) {
     const DWORD end = GetTickCount() + milliseconds;
@@ -116,20 +129,78 @@ int fail(const char* what) {
     return 1;
 }
 
-// Opens the editor on the instance while audio plays, saves the pictures; 0 when all went well.
-int showEditor(IAudioProcessor& processor, IEditController& controller, const std::vector<std::wstring>& outputs,
-               bool measure) {
-    // A drum-like burst every half second over a quiet tone, in real time.
-    std::atomic<bool> running{true};
+} // namespace
+
+int main(int argc, char** argv) {
+    std::wstring module = widen(VARNTESK_MODULE_PATH);
+    std::vector<std::wstring> outputs;
+    bool measure = false, withAudio = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--measure") == 0)
+            measure = true;
+        else if (std::strcmp(argv[i], "--no-audio") == 0)
+            withAudio = false;
+        else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
+            module = widen(argv[++i]);
+        else
+            outputs.push_back(widen(argv[i]));
+    }
+    if (outputs.empty() || outputs.size() > 2) {
+        std::fprintf(stderr,
+                     "usage: editor-shot [--plugin MODULE] [--measure] [--no-audio] OUT_SCALE1.png [OUT_SCALE2.png]\n");
+        return 2;
+    }
+
+    Gdiplus::GdiplusStartupInput gdiInput;
+    ULONG_PTR gdiToken = 0;
+    Gdiplus::GdiplusStartup(&gdiToken, &gdiInput, nullptr);
+
+    HMODULE library = LoadLibraryW(module.c_str());
+    if (!library)
+        return fail("cannot load the plug-in module");
+    auto initDll = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(library, "InitDll")));
+    auto exitDll = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(library, "ExitDll")));
+    auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*)()>(
+        reinterpret_cast<void*>(GetProcAddress(library, "GetPluginFactory")));
+    if (!initDll || !exitDll || !getFactory || !initDll())
+        return fail("the module lacks its entry points");
+    IPluginFactory* factory = getFactory();
+    PClassInfo info{};
+    void* obj = nullptr;
+    if (!factory || factory->getClassInfo(0, &info) != kResultOk ||
+        factory->createInstance(info.cid, IComponent::iid.toTUID(), &obj) != kResultOk)
+        return fail("the factory made no component");
+    auto* component = static_cast<IComponent*>(obj);
+    IAudioProcessor* processor = query<IAudioProcessor>(component);
+    IEditController* controller = query<IEditController>(component);
+    Host host;
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    ProcessSetup setup{kRealtime, kSample64, 480, 48000};
+    if (!processor || !controller || component->initialize(&host) != kResultOk ||
+        processor->setBusArrangements(&stereo, 1, &stereo, 1) != kResultTrue ||
+        processor->setupProcessing(setup) != kResultOk || component->setActive(true) != kResultOk)
+        return fail("the component refused its set-up");
+
+    // A drum-like burst every half second over a quiet tone, in real time; with --no-audio the thread ends at once.
+    std::atomic<bool> running{withAudio};
     std::thread audio([&] {
-        norvel::host::Block<double> block(2, 480);
+        std::vector<double> left(480), right(480);
+        double* channels[2] = {left.data(), right.data()};
+        AudioBusBuffers bus;
+        bus.numChannels = 2;
+        bus.channelBuffers64 = channels;
+        ProcessData data;
+        data.symbolicSampleSize = kSample64;
+        data.numSamples = 480;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = data.outputs = &bus;
         for (long frame = 0; running; frame += 480) {
             for (int i = 0; i < 480; ++i) {
                 const double t = (frame + i) / 48000.0, beat = std::fmod(t, 0.5);
-                block.in[0][i] = block.in[1][i] =
+                left[i] = right[i] =
                     0.05 * std::sin(kTwoPi * 220 * t) + 0.9 * std::exp(-beat * 18) * std::sin(kTwoPi * 70 * beat);
             }
-            processor.process(block.data);
+            processor->process(data);
             Sleep(10);
         }
     });
@@ -144,7 +215,7 @@ int showEditor(IAudioProcessor& processor, IEditController& controller, const st
                                  nullptr, nullptr, windowClass.hInstance, nullptr);
 
     int status = 0;
-    IPlugView* view = controller.createView(ViewType::kEditor);
+    IPlugView* view = controller->createView(ViewType::kEditor);
     IPlugViewContentScaleSupport* scaling = view ? query<IPlugViewContentScaleSupport>(view) : nullptr;
     if (!view || !scaling || view->setFrame(&frame) != kResultTrue ||
         view->attached(frame.window, kPlatformTypeHWND) != kResultOk) {
@@ -158,7 +229,7 @@ int showEditor(IAudioProcessor& processor, IEditController& controller, const st
                 const HWND child = GetWindow(frame.window, GW_CHILD);
                 const double meterOnly = medianPaintMs(child, 50);
                 std::printf("paint at scale %g: median %.2f ms with the meter moving, %.2f ms with a knob moving\n",
-                            scales[i], meterOnly, medianPaintMs(child, 50, &controller));
+                            scales[i], meterOnly, medianPaintMs(child, 50, controller));
             }
             if (!savePicture(GetWindow(frame.window, GW_CHILD), outputs[i]))
                 status = fail("cannot write the picture");
@@ -172,51 +243,14 @@ int showEditor(IAudioProcessor& processor, IEditController& controller, const st
     if (view)
         view->release();
     DestroyWindow(frame.window);
-    return status;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    std::string modulePath = VARNTESK_MODULE_PATH;
-    std::vector<std::wstring> outputs;
-    bool measure = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--measure") == 0)
-            measure = true;
-        else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
-            modulePath = argv[++i];
-        else
-            outputs.push_back(widen(argv[i]));
-    }
-    if (outputs.empty() || outputs.size() > 2) {
-        std::fprintf(stderr, "usage: editor-shot [--plugin MODULE] [--measure] OUT_SCALE1.png [OUT_SCALE2.png]\n");
-        return 2;
-    }
-
-    Gdiplus::GdiplusStartupInput gdiInput;
-    ULONG_PTR gdiToken = 0;
-    Gdiplus::GdiplusStartup(&gdiToken, &gdiInput, nullptr);
-
-    const norvel::host::Module module(modulePath);
-    if (!module.loaded())
-        return fail("cannot load the plug-in module");
-    if (!module.enter())
-        return fail("the module lacks its entry points");
-    Owned<IPluginFactory> factory(module.factory());
-    if (!factory)
-        return fail("the module lacks its entry points");
-    int status = 0;
-    {
-        norvel::host::PluginInstance instance(*factory);
-        if (!instance.component || !instance.controller)
-            return fail("the factory made no component");
-        if (!instance.prepare(48000, kSample64, 2, 480))
-            return fail("the component refused its set-up");
-        status = showEditor(*instance.processor, *instance.controller, outputs, measure);
-    }
-    factory.reset();
-    module.exit();
+    component->setActive(false);
+    component->terminate();
+    controller->release();
+    processor->release();
+    component->release();
+    factory->release();
+    exitDll();
+    FreeLibrary(library);
     Gdiplus::GdiplusShutdown(gdiToken);
     return status;
 }
