@@ -22,7 +22,9 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using testhost::Block;
 using testhost::ByteStream;
+using testhost::Owned;
 using testhost::ParamChanges;
+using testhost::query;
 
 const char kClassId[] = "KT514CLEANROOM\0\1";
 
@@ -30,21 +32,6 @@ testhost::Module& module() {
     static testhost::Module loaded(VARNTESK_MODULE_PATH);
     return loaded;
 }
-
-template <typename Interface> Interface* query(FUnknown* object) {
-    void* obj = nullptr;
-    if (object->queryInterface(Interface::iid.toTUID(), &obj) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*>(obj);
-}
-
-struct Releaser {
-    void operator()(FUnknown* p) const {
-        if (p)
-            p->release();
-    }
-};
-template <typename T> using Owned = std::unique_ptr<T, Releaser>;
 
 std::string narrow(const char16* s) {
     std::string out;
@@ -149,14 +136,7 @@ public:
                processor->setupProcessing(setup) == kResultOk && component->setActive(true) == kResultOk;
     }
 
-    struct Context : FUnknown {
-        tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-    } context;
+    testhost::HostContext context;
     Owned<IComponent> component;
     Owned<IAudioProcessor> processor;
     Owned<IEditController> controller;
