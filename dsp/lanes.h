@@ -6,6 +6,8 @@
 
 #include <emmintrin.h>
 
+#include <limits>
+
 namespace kt514::lanes {
 
 // Arithmetic uses the compilers' vector operators; masks and selections use SSE2 directly, because the
@@ -59,6 +61,14 @@ inline Pair usableInput(Pair x) {
         return x;
     const Pair finite = lessOrEqual(magnitude(x), broadcast(1.7976931348623157e308));
     return _mm_and_pd(finite, _mm_min_pd(_mm_max_pd(x, broadcast(-kLargestInput)), broadcast(kLargestInput)));
+}
+
+// Both lanes bounded to the largest finite float, so that storing them as floats cannot overflow to
+// infinity: the chain's gains can take a sample near the float limit beyond it, and the history of loud
+// 64-bit blocks can carry far larger values into a 32-bit block. Values in the float range pass unchanged.
+inline Pair withinFloatRange(Pair x) {
+    constexpr double kLargestFloat = std::numeric_limits<float>::max();
+    return _mm_min_pd(_mm_max_pd(x, broadcast(-kLargestFloat)), broadcast(kLargestFloat));
 }
 
 // std::max(a, b) per lane, NaN included: maxpd(b, a) is (b > a) ? b : a.

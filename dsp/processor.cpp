@@ -3,6 +3,7 @@
 #include "dsp/channel_pair.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace kt514 {
 
@@ -10,11 +11,23 @@ namespace {
 
 constexpr double kDecibelFactor = 0.1151292546497;
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kBodyShelfHz = 320.0;
+constexpr double kSmootherHz = 5.0; // input gain and mix glides
+constexpr double kDriveSmootherHz = 20.0;
+constexpr double kLowestInputDecibels = -96.0;
 constexpr double kLimitThreshold = 0.0316227766; // -30 dB
 constexpr double kLowestGainFactor = 0.0316227766;
 constexpr std::int32_t kModuleFadeLength = 3000;
 constexpr std::int32_t kLoFiFadeLength = 2000;
 constexpr int kRunLength = 64;
+// Filters are designed at no more than this share of the sample rate (90 % of the Nyquist frequency): below
+// it every section is stable and well conditioned. The highest design frequency, the 3.5 kHz presence peak,
+// fits from 7778 Hz up, so at audio rates every filter is as designed; lower rates move it down.
+constexpr double kHighestDesignShare = 0.45;
+
+double designFrequency(double frequencyHz, double sampleRate) {
+    return std::min(frequencyHz, sampleRate * kHighestDesignShare);
+}
 
 // A smoother whose next value equals its current one stays there until its target changes, so a run need
 // not tick it; once a glide has ended that is every run.
@@ -41,9 +54,9 @@ Processor::Processor(double sampleRate) : sampleRate_(sampleRate > 0.0 ? sampleR
     inputGain_.target = 1.0;
     drive_.target = 22.3872;
     mix_.target = 1.0;
-    inputGain_.configure(5.0, sampleRate_);
-    drive_.configure(20.0, sampleRate_);
-    mix_.configure(5.0, sampleRate_);
+    inputGain_.configure(kSmootherHz, sampleRate_);
+    drive_.configure(kDriveSmootherHz, sampleRate_);
+    mix_.configure(kSmootherHz, sampleRate_);
     detectorBias_ = slayBias(parameters_.slay);
     configureRateDependentState(true);
 }
@@ -52,9 +65,9 @@ void Processor::reset(double sampleRate) {
     if (sampleRate > 0.0)
         sampleRate_ = sampleRate;
     // The drive smoother keeps its construction-rate coefficient and its value.
-    inputGain_.configure(5.0, sampleRate_);
+    inputGain_.configure(kSmootherHz, sampleRate_);
     inputGain_.clear();
-    mix_.configure(5.0, sampleRate_);
+    mix_.configure(kSmootherHz, sampleRate_);
     mix_.clear();
     configureRateDependentState(true);
 }
@@ -63,14 +76,14 @@ void Processor::configureRateDependentState(bool clearState) {
     const double fs = sampleRate_;
     const double bodyGain = dbToLinear(bodyDecibels(parameters_.body));
     for (ChannelState& channel : channels_) {
-        channel.loFiHighPassA.configure(880.0, fs);
-        channel.loFiHighPassB.configure(880.0, fs);
-        channel.loFiLowPassA.configure(3300.0, fs);
-        channel.loFiLowPassB.configure(3300.0, fs);
-        channel.loFiPeak = makePeak(3500.0, 0.6, 1.7783, fs);
-        channel.detectorShelf = makeLowShelf(120.0, 0.5, 0.501187, fs);
+        channel.loFiHighPassA.configure(designFrequency(880.0, fs), fs);
+        channel.loFiHighPassB.configure(designFrequency(880.0, fs), fs);
+        channel.loFiLowPassA.configure(designFrequency(3300.0, fs), fs);
+        channel.loFiLowPassB.configure(designFrequency(3300.0, fs), fs);
+        channel.loFiPeak = makePeak(designFrequency(3500.0, fs), 0.6, 1.7783, fs);
+        channel.detectorShelf = makeLowShelf(designFrequency(120.0, fs), 0.5, 0.501187, fs);
         channel.detector.configure(fs);
-        channel.bodyShelf = makeLowShelf(320.0, 0.5, bodyGain, fs);
+        channel.bodyShelf = makeLowShelf(designFrequency(kBodyShelfHz, fs), 0.5, bodyGain, fs);
         if (clearState)
             channel.clear();
     }
@@ -84,7 +97,8 @@ void Processor::configureRateDependentState(bool clearState) {
 
 void Processor::updateBodyCoefficients() {
     // Coefficients only: turning Body must not reset the filter.
-    const Biquad shelf = makeLowShelf(320.0, 0.5, dbToLinear(bodyDecibels(parameters_.body)), sampleRate_);
+    const Biquad shelf = makeLowShelf(designFrequency(kBodyShelfHz, sampleRate_), 0.5,
+                                      dbToLinear(bodyDecibels(parameters_.body)), sampleRate_);
     for (ChannelState& channel : channels_) {
         channel.bodyShelf.b0 = shelf.b0;
         channel.bodyShelf.b1 = shelf.b1;
@@ -169,8 +183,8 @@ double Processor::gainDecibels(double x) {
 
 double Processor::inputDecibels(double x) {
     if (!(x >= 0.0))
-        return -96.0;
-    return std::min(1.0, x) * 120.0 + (-96.0);
+        return kLowestInputDecibels;
+    return std::min(1.0, x) * 120.0 + kLowestInputDecibels;
 }
 
 double Processor::bodyDecibels(double x) {
@@ -319,9 +333,10 @@ template <int Channels, typename Sample>
             dryShare = lanes::broadcast(1.0 - value);
         }
         const Pair out = flushSubnormal(blended * m + dry[i] * dryShare);
-        outputLeft[i] = static_cast<Sample>(out[0]);
+        const Pair stored = std::is_same_v<Sample, float> ? lanes::withinFloatRange(out) : out;
+        outputLeft[i] = static_cast<Sample>(stored[0]);
         if (Channels == 2)
-            outputRight[i] = static_cast<Sample>(out[1]);
+            outputRight[i] = static_cast<Sample>(stored[1]);
         // Averaged before the magnitude is taken: opposite stereo samples cancel.
         const Pair source = mode == 2 ? out : meterSource[i];
         meter.tick(Channels == 1 ? source[0] : (source[0] + source[1]) * 0.5);

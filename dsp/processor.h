@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -106,7 +107,8 @@ public:
         void configure(double sampleRate) {
             attack = 1.0 - std::exp(-1000.0 / (sampleRate * 0.16905));
             release = 1.0 - std::exp(-1000.0 / (sampleRate * 28.0035));
-            holdSamples = static_cast<std::int32_t>(sampleRate * 13.138125 / 1000.0);
+            // Bounded so that no rate can overflow the count.
+            holdSamples = static_cast<std::int32_t>(std::min(sampleRate * 13.138125 / 1000.0, 2147483647.0));
         }
         void tick(double x) noexcept {
             double d = std::fabs(flushSubnormal(x));

@@ -15,8 +15,8 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-constexpr double kLowestSampleRate = 8000;
-constexpr double kHighestSampleRate = 768000;
+constexpr double kLowestSampleRate = 1000;
+constexpr double kHighestSampleRate = 1600000;
 } // namespace
 
 void Component::applyParameter(ParamID id, double value) {
@@ -98,8 +98,8 @@ tresult PLUGIN_API Component::setBusArrangements(SpeakerArrangement* inputs, int
 }
 
 tresult PLUGIN_API Component::setupProcessing(ProcessSetup& setup) {
-    // The filters are designed for audio rates: far below 8 kHz the 3.5 kHz presence peak lies above
-    // the Nyquist frequency and turns unstable, and absurd rates overflow the hold length.
+    // The processor moves filters that do not fit below the Nyquist frequency down; rates outside this
+    // range are not audio rates a host could mean.
     if (!(setup.sampleRate >= kLowestSampleRate && setup.sampleRate <= kHighestSampleRate))
         return kInvalidArgument;
     const tresult result = SingleComponentEffect::setupProcessing(setup);

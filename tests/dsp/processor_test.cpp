@@ -649,6 +649,114 @@ TEST(Blocks, MatchTheFrameByFrameChainBitForBit) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Sample rates
+
+// FNV-1a over the bits of every output sample and every internal value after a session at the given rate:
+// a session through parameter changes that start and stop both cross-fades, in double and float, mono and
+// stereo. Recorded from the processor as it was designed for audio rates, so that any change in what it
+// computes at those rates shows.
+std::uint64_t sessionFingerprint(double rate) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto add = [&hash](std::uint64_t value) {
+        for (int byte = 0; byte < 8; ++byte) {
+            hash ^= (value >> (8 * byte)) & 0xff;
+            hash *= 0x100000001b3ull;
+        }
+    };
+    const std::vector<double> left = testSignal(12000, 31), right = testSignal(12000, 32);
+    const struct {
+        Parameter which;
+        double value;
+    } changes[] = {{Parameter::LoFi, 1.0}, {Parameter::Slay, 0.5},     {Parameter::ModuleOn, 0.0},
+                   {Parameter::Gain, 1.0}, {Parameter::ModuleOn, 1.0}, {Parameter::LoFi, 0.0},
+                   {Parameter::Body, 0.1}, {Parameter::Mix, 0.7},      {Parameter::MeterMode, 0.0}};
+    constexpr std::size_t kBlock = 1333;
+    for (int channels : {1, 2}) {
+        for (bool floats : {false, true}) {
+            Processor p(rate);
+            for (std::size_t done = 0, k = 0; done < left.size(); done += kBlock, ++k) {
+                p.setParameter(changes[k % 9].which, changes[k % 9].value);
+                const std::size_t n = std::min(kBlock, left.size() - done);
+                std::vector<double> outLeft(n), outRight(n);
+                if (floats) {
+                    std::vector<float> l(left.begin() + done, left.begin() + done + n);
+                    std::vector<float> r(right.begin() + done, right.begin() + done + n);
+                    if (channels == 1)
+                        p.processMono(l.data(), l.data(), n);
+                    else
+                        p.processStereo(l.data(), r.data(), l.data(), r.data(), n);
+                    std::copy(l.begin(), l.end(), outLeft.begin());
+                    std::copy(r.begin(), r.end(), outRight.begin());
+                } else if (channels == 1) {
+                    p.processMono(left.data() + done, outLeft.data(), n);
+                } else {
+                    p.processStereo(left.data() + done, right.data() + done, outLeft.data(), outRight.data(), n);
+                }
+                for (std::size_t i = 0; i < n; ++i) {
+                    add(bits(outLeft[i]));
+                    if (channels == 2)
+                        add(bits(outRight[i]));
+                }
+            }
+            for (double value : Access::internals(p))
+                add(bits(value));
+        }
+    }
+    return hash;
+}
+
+TEST(SampleRates, AudioRatesComputeWhatTheyAlwaysHave) {
+    // The math libraries of the two platforms round some coefficients differently.
+    const struct {
+        double rate;
+        std::uint64_t fingerprint;
+    } cases[] = {
+#ifdef _WIN32
+        {8000.0, 0x80cc8e39b3298e8eull},   {11025.0, 0xa15e9a3fc2f2ba1cull},  {44100.0, 0x027b08ee51aacce4ull},
+        {48000.0, 0xac7b4f95fae615a4ull},  {96000.0, 0x280593ae5434c5afull},  {192000.0, 0x614f1c62ef1a3a02ull},
+        {768000.0, 0x1d26de0df73abcb1ull}, {1600000.0, 0xaad75918a3b297f0ull}
+#else
+        {8000.0, 0x28c3fce5a77eea68ull},   {11025.0, 0x0b4329f351aeb262ull},  {44100.0, 0xfb577fb013dda02aull},
+        {48000.0, 0x3ace7afba19849e7ull},  {96000.0, 0xd6f36f00cc73bebeull},  {192000.0, 0xff0b8c88c233273cull},
+        {768000.0, 0xe2a04a744d8d370cull}, {1600000.0, 0x53fa69406ec69f03ull}
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sessionFingerprint(c.rate), c.fingerprint) << std::hex << c.rate;
+}
+
+// Rates far from audio rates, down to where the presence peak no longer fits below the Nyquist frequency:
+// full-scale noise at +24 dB input gain through every stage gives bounded output, and silence afterwards
+// lets every filter ring down to nothing, so no section is unstable.
+TEST(SampleRates, EveryRateFromOneKilohertzUpIsStable) {
+    std::vector<double> rates = {1000.0, 1234.568, 1234567.8, 1600000.0};
+    for (double rate = 1000.0; rate < 1.6e6; rate *= 1.37)
+        rates.push_back(rate);
+    for (double rate : rates) {
+        SCOPED_TRACE(rate);
+        Processor p(rate);
+        p.setParameter(Parameter::InputGain, 1.0);
+        p.setParameter(Parameter::LoFi, 1.0);
+        p.setParameter(Parameter::Gain, 1.0);
+        p.setParameter(Parameter::Slay, 0.5);
+        const std::size_t frames = std::max<std::size_t>(4000, static_cast<std::size_t>(rate / 20.0));
+        std::vector<double> left = testSignal(frames, 41), right = testSignal(frames, 42);
+        double loudest = 0.0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            left[i] = left[i] < 0.0 ? -1.0 : 1.0;
+            right[i] *= 1e3;
+        }
+        p.processStereo(left.data(), right.data(), left.data(), right.data(), frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
+            loudest = std::max(loudest, std::max(std::fabs(left[i]), std::fabs(right[i]) / 1e3));
+        }
+        const std::array<double, 2> out = holdInput(p, 0.0, 0.0, static_cast<int>(frames));
+        EXPECT_LT(std::fabs(out[0]) + std::fabs(out[1]), 1e-9);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Unusable input samples
 
 TEST(InputSamples, NonFiniteOnesAreHeardAsSilenceAndNeverReachTheState) {
@@ -711,6 +819,54 @@ TEST(InputSamples, HugeFiniteOnesAreClampedSoNothingOverflows) {
         EXPECT_EQ(out, processInBlocks(clamped, heardLeft, heardRight, {512}));
         for (std::size_t i = 0; i < left.size(); ++i)
             ASSERT_TRUE(std::isfinite(out[0][i]) && std::isfinite(out[1][i])) << i;
+    }
+}
+
+// Float outputs stay finite whatever the chain's gains and history do to samples near the float limit.
+TEST(InputSamples, FloatOutputsNeverOverflow) {
+    constexpr float kMaxFloat = std::numeric_limits<float>::max();
+    const std::vector<double> signal = testSignal(4000, 12);
+    std::vector<float> near(signal.size());
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        near[i] = static_cast<float>(signal[i] * 3.4e38);
+    near[100] = kMaxFloat;
+    near[101] = -kMaxFloat;
+
+    const struct {
+        const char* name;
+        Parameter which;
+        double value;
+    } settings[] = {{"module off", Parameter::ModuleOn, 0.0},
+                    {"lo-fi on", Parameter::LoFi, 1.0},
+                    {"mix at half", Parameter::Mix, 0.5},
+                    {"defaults", Parameter::MeterMode, 0.5}};
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.name);
+        Processor pure(48000.0), afterDoubles(48000.0);
+        for (Processor* p : {&pure, &afterDoubles}) {
+            p->setParameter(Parameter::InputGain, 1.0);
+            p->setParameter(s.which, s.value);
+        }
+        // A pure 32-bit session at +24 dB input gain.
+        std::vector<float> left = near, right(near.rbegin(), near.rend());
+        pure.processStereo(left.data(), right.data(), left.data(), right.data(), left.size());
+        std::vector<float> mono = near;
+        pure.processMono(mono.data(), mono.data(), mono.size());
+
+        // 64-bit blocks at the input clamp, then a plain 32-bit sine.
+        std::vector<double> huge(3000);
+        for (std::size_t i = 0; i < huge.size(); ++i)
+            huge[i] = i % 3 == 0 ? 1e100 : -1e100;
+        afterDoubles.processStereo(huge.data(), huge.data(), huge.data(), huge.data(), huge.size());
+        std::vector<float> sine(2000);
+        for (std::size_t i = 0; i < sine.size(); ++i)
+            sine[i] = static_cast<float>(0.5 * std::sin(0.01 * static_cast<double>(i)));
+        std::vector<float> sineLeft = sine, sineRight = sine;
+        afterDoubles.processStereo(sineLeft.data(), sineRight.data(), sineLeft.data(), sineRight.data(), sine.size());
+
+        for (const std::vector<float>* out : {&left, &right, &mono, &sineLeft, &sineRight})
+            for (std::size_t i = 0; i < out->size(); ++i)
+                ASSERT_TRUE(std::isfinite((*out)[i])) << i;
     }
 }
 

@@ -205,12 +205,23 @@ TEST_F(ComponentTest, SetupAndQueries) {
     EXPECT_EQ(component->getProcessContextRequirements(), 0u);
 }
 
-TEST_F(ComponentTest, SampleRatesOutsideAudioRangeAreRefused) {
-    for (double rate : {0.0, -48000.0, 1e-300, 7999.0, 768001.0, 1e308, std::numeric_limits<double>::infinity(),
+TEST_F(ComponentTest, SampleRatesFromOneKilohertzTo1600KilohertzAreServed) {
+    for (double rate : {0.0, -48000.0, 1e-300, 999.0, 1600001.0, 1e308, std::numeric_limits<double>::infinity(),
                         std::numeric_limits<double>::quiet_NaN()})
         EXPECT_EQ(setup(rate), kInvalidArgument) << rate;
-    for (double rate : {8000.0, 44100.0, 768000.0})
-        EXPECT_EQ(setup(rate), kResultOk) << rate;
+    // Loud input with every stage on comes out finite and bounded, also where the filters no longer fit.
+    ParamChanges loud;
+    loud.add(3, 1.0);
+    loud.add(6, 1.0);
+    for (double rate : {1000.0, 1234.568, 8000.0, 44100.0, 768000.0, 1234567.8, 1600000.0}) {
+        ASSERT_EQ(setup(rate), kResultOk) << rate;
+        Block<double> block(2, 4096);
+        fillSine(block.in[0], 1.0);
+        fillSine(block.in[1], -1.0);
+        ASSERT_EQ(run(block, &loud), kResultOk);
+        for (double sample : block.out[0])
+            ASSERT_TRUE(std::isfinite(sample) && std::fabs(sample) <= 1.0) << rate;
+    }
 
     // A refused rate leaves the processor as it was: a block still comes out finite.
     EXPECT_EQ(setup(1e-300), kInvalidArgument);
