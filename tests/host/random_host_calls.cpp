@@ -38,7 +38,7 @@ double anySampleRate(Random& random) {
     const int kind = random.below(10);
     if (kind < 5)
         return random.pick(common);
-    if (kind < 9 && kRatesFrom1kHzTo1_6MHzWork)
+    if (kind < 9)
         return kind < 7 ? random.pick(probes) : 1000.0 * std::pow(1600.0, random.unit()); // log-uniform
     return random.pick(odd);
 }
@@ -75,7 +75,7 @@ Process anyBlock(Random& random, const HostState& host) {
     block.signal = static_cast<Signal>(random.below(5));
     static const double amplitudes[] = {0.001, 0.5, 1.0, 4.0, 1e4};
     const bool wide = block.sampleSize == kSample64;
-    if (random.chance(0.1) && (wide || kFloatOutputStaysFinite))
+    if (random.chance(0.1))
         block.amplitude = wide ? 1e300 : 3e38;
     else
         block.amplitude = random.pick(amplitudes);

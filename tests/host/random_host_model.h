@@ -17,12 +17,10 @@ using Steinberg::Vst::ParamID;
 // Each gate stands for a fault of the module that is mended on another branch. While a gate is false the
 // generator avoids the calls that show the fault, or the model accepts the old answer; set it to true once
 // the mend has been merged.
-constexpr bool kBadArgumentsAreRefused = false;    // parameter, unit and bus queries with any index or direction
-constexpr bool kSetupKeepsReportedValues = false;  // setupProcessing after a load or an edit
-constexpr bool kLoadKeepsLaterEdits = false;       // an edit between a load and the next block
-constexpr bool kTextEntryIsStrict = false;         // trailing garbage after a typed number
-constexpr bool kRatesFrom1kHzTo1_6MHzWork = false; // set-ups outside 8 kHz to 768 kHz
-constexpr bool kFloatOutputStaysFinite = false;    // 32-bit input near the float limit
+constexpr bool kBadArgumentsAreRefused = false;   // parameter, unit and bus queries with any index or direction
+constexpr bool kSetupKeepsReportedValues = false; // setupProcessing after a load or an edit
+constexpr bool kLoadKeepsLaterEdits = false;      // an edit between a load and the next block
+constexpr bool kTextEntryIsStrict = false;        // trailing garbage after a typed number
 
 constexpr int kSlots = 10;
 using Values = std::array<double, kSlots>;

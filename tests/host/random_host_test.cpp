@@ -164,14 +164,14 @@ private:
     std::string perform(const SetupProcessing& c, tresult& result) {
         ProcessSetup setup{kRealtime, c.sampleSize, c.maxSamples, c.sampleRate};
         result = processor->setupProcessing(setup);
+        // Rates outside 1 kHz .. 1.6 MHz that are still positive and finite are the module's choice.
         const bool validSize = c.sampleSize == kSample32 || c.sampleSize == kSample64;
         const bool invalidRate = !std::isfinite(c.sampleRate) || c.sampleRate <= 0;
-        const bool coveredRate = c.sampleRate >= 1000 && c.sampleRate <= 1.6e6;
-        const bool mustWork = validSize && coveredRate &&
-                              (kRatesFrom1kHzTo1_6MHzWork || (c.sampleRate >= 8000 && c.sampleRate <= 768000));
-        if (mustWork                      ? result != kResultOk
-            : (!validSize || invalidRate) ? !refused(result)
-                                          : result != kResultOk && !refused(result))
+        const bool servedRate = c.sampleRate >= 1000 && c.sampleRate <= 1.6e6;
+        const bool answered = validSize && servedRate     ? result == kResultOk
+                              : !validSize || invalidRate ? refused(result)
+                                                          : result == kResultOk || refused(result);
+        if (!answered)
             return "result: " + code(result);
         if (result == kResultOk)
             model.setUp();
