@@ -22,7 +22,7 @@ using namespace Steinberg::Vst;
         return 1;                                                                                                      \
     }
 
-class ParamQueue : public IParamValueQueue {
+class ParamQueue final : public IParamValueQueue {
 public:
     struct Point {
         int32 offset;
@@ -51,7 +51,7 @@ private:
     std::vector<Point> points;
 };
 
-class ParamChanges : public IParameterChanges {
+class ParamChanges final : public IParameterChanges {
 public:
     // One queue with a single point at offset 0.
     void add(ParamID id, ParamValue value) { queues.emplace_back(id, std::vector<ParamQueue::Point>{{0, value}}); }
@@ -73,7 +73,7 @@ private:
 };
 
 // A growable byte stream; writeLimit caps how many bytes it accepts, to provoke short writes.
-class ByteStream : public IBStream {
+class ByteStream final : public IBStream {
 public:
     ByteStream() = default;
     explicit ByteStream(std::vector<unsigned char> bytes) : bytes(std::move(bytes)) {}
