@@ -402,9 +402,11 @@ struct Describe {
                            (c.sampleSize == kSample64 ? " 64" : " 32") + "-bit";
         if (c.noBuses)
             text += ", no buses";
-        else
-            text += std::string(c.inPlace ? ", in place, " : ", ") + signalName(c.signal) + " x" + number(c.amplitude) +
-                    " seed " + std::to_string(c.seed);
+        else {
+            const bool scaled = c.signal != Signal::Silence && c.signal != Signal::Subnormal;
+            text += std::string(c.inPlace ? ", in place, " : ", ") + signalName(c.signal) +
+                    (scaled ? " x" + number(c.amplitude) : "") + " seed " + std::to_string(c.seed);
+        }
         for (const Queue& queue : c.queues) {
             text += ", " + idName(queue.id) + " [";
             for (std::size_t p = 0; p < queue.points.size(); ++p)

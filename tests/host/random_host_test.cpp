@@ -26,6 +26,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -71,8 +72,10 @@ std::string number(double value) {
 template <typename Sample> void fillInput(const Process& block, std::vector<std::vector<Sample>>& channels) {
     Random random(block.seed);
     const double frequency = 0.001 + 0.2 * random.unit();
+    const Sample subnormal = std::numeric_limits<Sample>::denorm_min() * 1000;
     for (auto& channel : channels)
         for (std::size_t i = 0; i < channel.size(); ++i) {
+            const double sign = i % 2 ? -1.0 : 1.0;
             double x = 0;
             switch (block.signal) {
             case Signal::Silence:
@@ -84,11 +87,11 @@ template <typename Sample> void fillInput(const Process& block, std::vector<std:
                 x = 2.0 * random.unit() - 1.0;
                 break;
             case Signal::Impulses:
-                x = i % 97 == 0 ? 1.0 : 0.0;
+                x = i % 97 == 0 ? sign : 0.0;
                 break;
             case Signal::Subnormal:
-                x = (i % 2 ? -1.0 : 1.0) * (sizeof(Sample) == 8 ? 1e-310 : 1e-40) / block.amplitude;
-                break;
+                channel[i] = static_cast<Sample>(sign * subnormal);
+                continue;
             }
             channel[i] = static_cast<Sample>(x * block.amplitude);
         }
