@@ -1,6 +1,7 @@
 #include "random_host_calls.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
@@ -215,14 +216,16 @@ EnterText anyText(Random& random) {
             entry.text = widen(random.pick(words));
             return entry;
         }
-        std::string text = random.pick(numbers);
+        // Blanks, a number, blanks, and the unit if any.
+        std::string text = random.pick(blanks) + std::string(random.pick(numbers)) + random.pick(blanks);
         if (!unit.empty() && random.chance(0.5)) {
             std::string typed = unit;
             if (random.chance(0.3))
-                std::transform(typed.begin(), typed.end(), typed.begin(), [](char c) { return char(c ^ 0x20); });
-            text += random.pick(blanks) + typed;
+                std::transform(typed.begin(), typed.end(), typed.begin(),
+                               [](char c) { return std::isalpha(static_cast<unsigned char>(c)) ? char(c ^ 0x20) : c; });
+            text += typed;
         }
-        entry.text = widen(random.pick(blanks) + text + random.pick(blanks));
+        entry.text = widen(text);
         return entry;
     }
     entry.wellFormed = false;
