@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace kt514::vst3 {
 namespace {
@@ -31,6 +32,11 @@ constexpr wchar_t kUnlockedText[] = L"Norvel VarnTesk; manual detents unlocked";
 constexpr UINT_PTR kRepaintTimer = 1;
 constexpr UINT kRepaintMs = 40;
 constexpr int kWheelNotch = 120;
+// The largest view served is the design at the largest content scale; that bounds what the cached
+// layers of a frame take (about 25 MB each).
+constexpr float kLargestContentScale = 4.0f;
+constexpr int kLargestWidth = static_cast<int>(kDesignWidth * kLargestContentScale);
+constexpr int kLargestHeight = static_cast<int>(kDesignHeight * kLargestContentScale);
 
 // The module that holds this code (the plug-in DLL when shipped). The window class is registered
 // under it rather than under the host's executable, so a class left behind by a module that has
@@ -81,6 +87,8 @@ public:
     }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (!iid || !obj)
+            return kInvalidArgument;
         QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
         QUERY_INTERFACE(iid, obj, IPlugView::iid, IPlugView)
         return CPluginView::queryInterface(iid, obj);
@@ -127,10 +135,12 @@ public:
     }
 
     tresult PLUGIN_API onSize(ViewRect* size) override {
-        if (!size || size->right <= size->left || size->bottom <= size->top)
+        if (!size)
             return kInvalidArgument;
-        applySize(*size);
-        return kResultOk;
+        const tresult fit = fits(*size);
+        if (fit == kResultOk)
+            applySize(*size);
+        return fit;
     }
 
     tresult PLUGIN_API checkSizeConstraint(ViewRect* proposal) override {
@@ -142,21 +152,29 @@ public:
     }
 
     tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
-        if (!std::isfinite(factor) || factor < 0.5f || factor > 4.0f)
+        if (!std::isfinite(factor) || factor < 0.5f || factor > kLargestContentScale)
             return kInvalidArgument;
         ViewRect proposal(0, 0, static_cast<int32>(std::round(kDesignWidth * factor)),
                           static_cast<int32>(std::round(kDesignHeight * factor)));
         if (plugFrame && plugFrame->resizeView(this, &proposal) != kResultOk)
             return kResultFalse;
-        if (proposal.right <= proposal.left || proposal.bottom <= proposal.top)
-            return kInvalidArgument;
-        applySize(proposal);
-        return kResultOk;
+        const tresult fit = fits(proposal);
+        if (fit == kResultOk)
+            applySize(proposal);
+        return fit;
     }
 
     static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // kInvalidArgument for an empty rectangle, kResultFalse for one larger than the view serves.
+    static tresult fits(const ViewRect& size) {
+        const int64 width = int64(size.right) - size.left, height = int64(size.bottom) - size.top;
+        if (width <= 0 || height <= 0)
+            return kInvalidArgument;
+        return width <= kLargestWidth && height <= kLargestHeight ? kResultOk : kResultFalse;
+    }
+
     void applySize(const ViewRect& size) {
         rect = size;
         const int width = size.right - size.left, height = size.bottom - size.top;
@@ -190,10 +208,14 @@ private:
     void paint(HDC dc) {
         RECT client{};
         GetClientRect(window, &client);
-        const int width = client.right - client.left, height = client.bottom - client.top;
+        // A host may size the window itself past what onSize accepts; the view draws what it serves.
+        const int width = std::min(static_cast<int>(client.right - client.left), kLargestWidth);
+        const int height = std::min(static_cast<int>(client.bottom - client.top), kLargestHeight);
         if (width < 1 || height < 1)
             return;
         const std::uint32_t* pixels = frames.render(width, height, scale, picture());
+        if (!pixels)
+            return; // out of memory: nothing drawn this time
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = width;
@@ -416,7 +438,7 @@ LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 IPlugView* createEditor(Component* component) {
     if (!component)
         return nullptr;
-    return static_cast<IPlugView*>(new Editor(component));
+    return static_cast<IPlugView*>(new (std::nothrow) Editor(component));
 }
 
 } // namespace kt514::vst3

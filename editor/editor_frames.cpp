@@ -1,6 +1,7 @@
 #include "editor/editor_frames.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kt514::vst3 {
 
@@ -23,15 +24,31 @@ void EditorFrames::drawInto(Pixels& pixels, void (*draw)(Gdiplus::Graphics&, con
     draw(g, picture);
 }
 
-const std::uint32_t* EditorFrames::render(int newWidth, int newHeight, double newScale, const EditorPicture& picture) {
-    if (newWidth != width || newHeight != height || newScale != scale) {
-        width = newWidth;
-        height = newHeight;
-        scale = newScale;
-        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+// Sizes the three layers. When memory runs out all of them are released and the size is forgotten,
+// so the next paint starts over.
+bool EditorFrames::allocate(int newWidth, int newHeight) {
+    const std::size_t count = static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight);
+    try {
         background.assign(count, kClearColor);
         controls.resize(count);
         frame.resize(count);
+    } catch (const std::bad_alloc&) {
+        background = Pixels();
+        controls = Pixels();
+        frame = Pixels();
+        width = height = 0;
+        return false;
+    }
+    width = newWidth;
+    height = newHeight;
+    return true;
+}
+
+const std::uint32_t* EditorFrames::render(int newWidth, int newHeight, double newScale, const EditorPicture& picture) {
+    if (newWidth != width || newHeight != height || newScale != scale) {
+        if (!allocate(newWidth, newHeight))
+            return nullptr;
+        scale = newScale;
         drawInto(background, drawBackground, picture);
         controlsValid = false;
     }

@@ -13,11 +13,14 @@ namespace kt514::vst3 {
 
 class EditorFrames {
 public:
-    // The finished frame for the picture: width x height pixels, 32-bit premultiplied ARGB, top row first.
+    // The finished frame for the picture: width x height pixels, 32-bit premultiplied ARGB, top row first;
+    // null when the layers for that size cannot be allocated.
     const std::uint32_t* render(int width, int height, double scale, const EditorPicture& picture);
 
 private:
     using Pixels = std::vector<std::uint32_t>;
+
+    bool allocate(int newWidth, int newHeight);
 
     void drawInto(Pixels& pixels, void (*draw)(Gdiplus::Graphics&, const EditorPicture&),
                   const EditorPicture& picture) const;

@@ -7,6 +7,7 @@
 #endif
 
 #include <cstring>
+#include <new>
 
 namespace kt514::vst3 {
 
@@ -21,8 +22,14 @@ FUnknown* Component::createInstance(void*) {
 }
 
 Component::Component() : processor(44100.0), processorValues(kRuntimeDefaults) {
-    for (int slot = 0; slot < kParameterCount; ++slot)
-        controllerValues[slot].store(kRuntimeDefaults[slot], std::memory_order_relaxed);
+    reportValues(kRuntimeDefaults);
+}
+
+void Component::reportValues(const Values& values) {
+    for (int slot = 0; slot < kParameterCount; ++slot) {
+        controllerValues[slot].store(values[slot], std::memory_order_relaxed);
+        EditController::setParamNormalized(kParameterOrder[slot], values[slot]);
+    }
 }
 
 tresult PLUGIN_API Component::initialize(FUnknown* context) {
@@ -30,29 +37,37 @@ tresult PLUGIN_API Component::initialize(FUnknown* context) {
     if (result != kResultOk)
         return result;
 
-    addAudioInput(STR16("Main Input"), SpeakerArr::kStereo);
-    addAudioOutput(STR16("Output"), SpeakerArr::kStereo);
-    addHostParameters(parameters);
-    for (int slot = 0; slot < kParameterCount; ++slot)
-        if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(kParameterOrder[slot]))
-            parameter->setNormalized(kRuntimeDefaults[slot]);
+    try {
+        addAudioInput(STR16("Main Input"), SpeakerArr::kStereo);
+        addAudioOutput(STR16("Output"), SpeakerArr::kStereo);
+        addHostParameters(parameters);
+        addUnit(new Unit(STR16("Root"), kRootUnitId, kNoParentUnitId));
+    } catch (const std::bad_alloc&) {
+        // Back to the state before initialize, from which the host may try again.
+        SingleComponentEffect::terminate();
+        return kOutOfMemory;
+    }
 
+    reportValues(kRuntimeDefaults);
     processorValues = kRuntimeDefaults;
     applyAllParameters(false);
     return kResultOk;
 }
 
 tresult PLUGIN_API Component::getParamStringByValue(ParamID id, ParamValue value, String128 text) {
+    if (!text)
+        return kInvalidArgument;
     if (id == kPresetId || id == kBypassId) {
-        if (text)
-            text[0] = 0;
+        text[0] = 0;
         return kResultFalse;
     }
     return SingleComponentEffect::getParamStringByValue(id, value, text);
 }
 
 tresult PLUGIN_API Component::getParamValueByString(ParamID id, TChar* text, ParamValue& value) {
-    if (id == 7 || id == kPresetId || id == kBypassId || !text)
+    if (!text)
+        return kInvalidArgument;
+    if (id == 7 || id == kPresetId || id == kBypassId)
         return kResultFalse;
     return SingleComponentEffect::getParamValueByString(id, text, value);
 }

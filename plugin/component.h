@@ -67,7 +67,13 @@ public:
     bool readMeterSnapshot(MeterSnapshot& out) const;
 
 private:
-    void applyParameter(ParamID id, double value);
+    using Values = std::array<double, kParameterCount>;
+
+    // What the host and the editor see: the parameter objects and controllerValues.
+    void reportValues(const Values& values);
+    // The processor side only (audio thread, or set-up while processing is stopped): what the host reads
+    // back is left alone, so neither a set-up nor a load arriving late can undo a newer edit or load.
+    void applyParameter(int slot, double value);
     void applyAllParameters(bool includeModuleOn);
     void latchFinalParameterPoints(Steinberg::Vst::IParameterChanges* changes);
     void applyLoadedState();
@@ -79,7 +85,7 @@ private:
 
     Processor processor;
     // Audio thread (and set-up while processing is stopped): the values last given to the processor.
-    std::array<double, kParameterCount> processorValues;
+    Values processorValues;
     // Both threads: what the host, the editor and saved state see.
     std::array<std::atomic<double>, kParameterCount> controllerValues;
 

@@ -19,23 +19,19 @@ constexpr double kLowestSampleRate = 1000;
 constexpr double kHighestSampleRate = 1600000;
 } // namespace
 
-void Component::applyParameter(ParamID id, double value) {
-    const int slot = slotOf(id);
-    if (slot < 0)
-        return;
-    const double v = clamp01(value);
-    processorValues[slot] = v;
-    controllerValues[slot].store(v, std::memory_order_relaxed);
+void Component::applyParameter(int slot, double value) {
+    processorValues[slot] = value;
+    const ParamID id = kParameterOrder[slot];
     if (id == kBypassId)
-        processor.setBypass(v >= 0.5);
+        processor.setBypass(value >= 0.5);
     else if (id != kPresetId)
-        processor.setParameter(static_cast<kt514::Parameter>(id), v);
+        processor.setParameter(static_cast<kt514::Parameter>(id), value);
 }
 
 void Component::applyAllParameters(bool includeModuleOn) {
     for (int slot = 0; slot < kParameterCount; ++slot)
         if (includeModuleOn || slot != kModuleOnSlot)
-            applyParameter(kParameterOrder[slot], processorValues[slot]);
+            applyParameter(slot, processorValues[slot]);
 }
 
 void Component::latchFinalParameterPoints(IParameterChanges* changes) {
@@ -46,18 +42,22 @@ void Component::latchFinalParameterPoints(IParameterChanges* changes) {
         IParamValueQueue* queue = changes->getParameterData(i);
         if (!queue)
             continue;
+        const int slot = slotOf(queue->getParameterId());
         const int32 points = queue->getPointCount();
-        if (points <= 0)
+        if (slot < 0 || points <= 0)
             continue;
         int32 offset = 0;
         ParamValue value = 0;
         if (queue->getPoint(points - 1, offset, value) != kResultOk)
             continue;
-        applyParameter(queue->getParameterId(), value);
+        const double v = clamp01(value);
+        controllerValues[slot].store(v, std::memory_order_relaxed); // automation shows in the editor
+        applyParameter(slot, v);
     }
 }
 
 // A state loaded on the user-interface thread reaches the processor here, before the block that follows it.
+// The load itself already reported its values.
 void Component::applyLoadedState() {
     StateHandoff::Values values;
     if (!loadedState.take_rt(values))

@@ -68,10 +68,7 @@ tresult Component::readState(IBStream* stream) {
     }
 
     // Ten distinct valid entries cover every slot, so the set is complete.
-    for (int slot = 0; slot < kParameterCount; ++slot) {
-        controllerValues[slot].store(staged[slot], std::memory_order_relaxed);
-        EditController::setParamNormalized(kParameterOrder[slot], staged[slot]);
-    }
+    reportValues(staged);
     // The audio thread may be processing: it applies the set to the processor before its next block.
     loadedState.publish_ui(staged);
     return kResultOk;

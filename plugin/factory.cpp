@@ -6,6 +6,8 @@
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
+#include <new>
+
 using namespace Steinberg;
 
 SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
@@ -14,11 +16,17 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
         return gPluginFactory;
     }
     static const PFactoryInfo factoryInfo("NORVEL", "", "", PFactoryInfo::kUnicode);
-    gPluginFactory = new CPluginFactory(factoryInfo);
-
     static const PClassInfo2 componentClass(kt514::vst3::kComponentUID.toTUID(), PClassInfo::kManyInstances,
                                             kVstAudioEffectClass, "Norvel VarnTesk", 0, "Fx|Dynamics", "",
                                             VARNTESK_VERSION_STRING, "VST 3.8.1");
-    gPluginFactory->registerClass(&componentClass, kt514::vst3::Component::createInstance);
-    return gPluginFactory;
+    // Out of memory, the host gets no factory rather than an exception.
+    auto* factory = new (std::nothrow) CPluginFactory(factoryInfo);
+    if (!factory)
+        return nullptr;
+    if (!factory->registerClass(&componentClass, kt514::vst3::Component::createInstance)) {
+        factory->release();
+        return nullptr;
+    }
+    gPluginFactory = factory;
+    return factory;
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/parameters.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -21,27 +22,59 @@ using Steinberg::Vst::TChar;
 enum Style : int { GainStyle, BodyStyle, SlayStyle, MixStyle, InputGainStyle, SwitchStyle, MeterModeStyle };
 
 // Host text is UTF-16; our texts are ASCII. Anything outside ASCII narrows to a character that
-// matches no digit or keyword, so that no wide character can pass for one.
+// matches no digit or keyword, so that no wide character can pass for one. A text too long for the
+// buffer is refused rather than cut, so that nothing past the cut goes unread.
 constexpr std::size_t kNarrowCapacity = 64;
-void narrow(const TChar* text, char (&out)[kNarrowCapacity]) {
+bool narrow(const TChar* text, char (&out)[kNarrowCapacity]) {
     std::size_t n = 0;
     for (; text && text[n] && n + 1 < kNarrowCapacity; ++n)
         out[n] = static_cast<std::uint16_t>(text[n]) < 0x80 ? static_cast<char>(text[n]) : '?';
     out[n] = 0;
+    return !text || !text[n];
 }
 
-// A finite number at the start of the text (after blanks); trailing text such as a unit is ignored.
-bool leadingNumber(const char* text, double& number) {
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    if (*text == '+')
-        ++text;
-    const char* end = text;
-    while (*end)
-        ++end;
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view skipSpaces(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+// Accepts the whole text only as spaces, a plain decimal number (a sign, digits, at most one decimal
+// point or comma), spaces, and then nothing or the unit in any case. Anything else is refused, so that
+// a typing error is never taken for a different number.
+bool readEntry(std::string_view text, std::string_view unit, double& number) {
+    text = skipSpaces(text);
+    char digits[kNarrowCapacity];
+    std::size_t n = 0, i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-')
+            digits[n++] = '-';
+        ++i;
+    }
+    bool anyDigit = false, point = false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            anyDigit = true;
+        } else if ((c == '.' || c == ',') && !point) {
+            point = true;
+            c = '.';
+        } else {
+            break;
+        }
+        digits[n++] = c;
+    }
+    const std::string_view rest = skipSpaces(text.substr(i));
+    if (!anyDigit || !(rest.empty() || equalIgnoringCase(rest, unit)))
+        return false;
     double parsed = 0;
-    const auto result = std::from_chars(text, end, parsed, std::chars_format::general);
-    if (result.ec != std::errc() || !std::isfinite(parsed))
+    const auto result = std::from_chars(digits, digits + n, parsed, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != digits + n)
         return false;
     number = parsed;
     return true;
@@ -86,26 +119,22 @@ public:
     }
 
     bool fromString(const TChar* text, ParamValue& value) const override {
-        if (style == MeterModeStyle)
-            return false;
         char narrowed[kNarrowCapacity];
-        narrow(text, narrowed);
+        char units[kNarrowCapacity];
+        if (style == MeterModeStyle || !narrow(text, narrowed) || !narrow(getInfo().units, units))
+            return false;
         if (style == SwitchStyle) {
-            char lower[kNarrowCapacity];
-            for (std::size_t i = 0; i < kNarrowCapacity; ++i)
-                lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(narrowed[i])));
-            if (std::string_view(lower) == "off") {
+            if (equalIgnoringCase(narrowed, "off")) {
                 value = 0.0;
                 return true;
             }
-            if (std::string_view(lower) == "on") {
+            if (equalIgnoringCase(narrowed, "on")) {
                 value = 1.0;
                 return true;
             }
         }
-        // A text that does not start with a number is refused rather than read as 0.
         double number = 0;
-        if (!leadingNumber(narrowed, number))
+        if (!readEntry(narrowed, skipSpaces(units), number))
             return false;
         // Gain shows 36 * v^1.2 dB, so typed decibels go back through the inverse of that curve.
         value = style == GainStyle ? std::pow(clamp01(number / 36.0), 1.0 / 1.2) : clamp01(toNormalized(number));

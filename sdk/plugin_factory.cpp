@@ -1,6 +1,6 @@
 #include "sdk/plugin_factory.h"
 
-#include <cstring>
+#include <new>
 
 Steinberg::CPluginFactory* gPluginFactory = nullptr;
 
@@ -18,7 +18,7 @@ CPluginFactory::CPluginFactory(const PFactoryInfo& info)
 IMPLEMENT_REFCOUNT(CPluginFactory)
 
 tresult PLUGIN_API CPluginFactory::queryInterface(const TUID iid, void** obj) {
-    if (!obj)
+    if (!iid || !obj)
         return kInvalidArgument;
     QUERY_INTERFACE(iid, obj, IPluginFactory::iid, IPluginFactory)
     QUERY_INTERFACE(iid, obj, IPluginFactory2::iid, IPluginFactory2)
@@ -31,7 +31,11 @@ tresult PLUGIN_API CPluginFactory::queryInterface(const TUID iid, void** obj) {
 bool CPluginFactory::registerClass(const PClassInfo2* info, CreateFunction createFunc, void* context) {
     if (!info || !createFunc)
         return false;
-    classes.push_back({*info, createFunc, context});
+    try {
+        classes.push_back({*info, createFunc, context});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -92,7 +96,12 @@ tresult PLUGIN_API CPluginFactory::createInstance(FIDString cid, FIDString iid, 
     for (const ClassEntry& entry : classes) {
         if (!FUnknownPrivate::iidEqual(entry.info.cid, cid))
             continue;
-        FUnknown* instance = entry.createFunc(entry.context);
+        FUnknown* instance = nullptr;
+        try {
+            instance = entry.createFunc(entry.context);
+        } catch (const std::bad_alloc&) {
+            // Construction failed part-way; nothing of it is left, and the host keeps running.
+        }
         if (!instance)
             return kOutOfMemory;
         // The caller gets its own reference through the interface asked for; ours goes.

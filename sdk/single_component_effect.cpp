@@ -15,17 +15,38 @@ SingleComponentEffect::SingleComponentEffect()
 SingleComponentEffect::~SingleComponentEffect() = default;
 
 tresult PLUGIN_API SingleComponentEffect::initialize(FUnknown* context) {
-    return EditControllerEx1::initialize(context);
+    // The base refuses a second initialize only while it holds a host context, so a host that gave none
+    // could otherwise have everything added twice.
+    if (initialized)
+        return kResultFalse;
+    const tresult result = EditControllerEx1::initialize(context);
+    initialized = result == kResultOk;
+    return result;
 }
 
 tresult PLUGIN_API SingleComponentEffect::terminate() {
+    initialized = false;
     removeAudioBusses();
     eventInputs.clear();
     eventOutputs.clear();
     return EditControllerEx1::terminate();
 }
 
+tresult PLUGIN_API SingleComponentEffect::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+    if (paramIndex < 0 || paramIndex >= getParameterCount())
+        return kResultFalse;
+    return EditControllerEx1::getParameterInfo(paramIndex, info);
+}
+
+tresult PLUGIN_API SingleComponentEffect::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+    if (unitIndex < 0 || unitIndex >= getUnitCount())
+        return kResultFalse;
+    return EditControllerEx1::getUnitInfo(unitIndex, info);
+}
+
 BusList* SingleComponentEffect::getBusList(MediaType type, BusDirection dir) {
+    if (dir != kInput && dir != kOutput)
+        return nullptr;
     if (type == kAudio)
         return dir == kInput ? &audioInputs : &audioOutputs;
     if (type == kEvent)
@@ -113,7 +134,7 @@ tresult PLUGIN_API SingleComponentEffect::setupProcessing(ProcessSetup& setup) {
 }
 
 tresult PLUGIN_API SingleComponentEffect::queryInterface(const TUID iid, void** obj) {
-    if (!obj)
+    if (!iid || !obj)
         return kInvalidArgument;
     // A single object needs no connection to a separate controller.
     if (FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid)) {

@@ -34,6 +34,10 @@ public:
     tresult PLUGIN_API setEditorState(IBStream*) override { return kNotImplemented; }
     tresult PLUGIN_API getEditorState(IBStream*) override { return kNotImplemented; }
 
+    // The SDK's lookups by index (std::vector::at) throw for an index out of range; these answer kResultFalse.
+    tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) override;
+    tresult PLUGIN_API getUnitInfo(int32 unitIndex, UnitInfo& info) override;
+
     // IComponent
     tresult PLUGIN_API getControllerClassId(TUID) override { return kNotImplemented; }
     tresult PLUGIN_API setIoMode(IoMode) override { return kNotImplemented; }
@@ -72,6 +76,7 @@ public:
 protected:
     BusList* getBusList(MediaType type, BusDirection dir);
 
+    bool initialized = false;
     ProcessSetup processSetup{};
     BusList audioInputs;
     BusList audioOutputs;

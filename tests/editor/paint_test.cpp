@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "support/allocation_counter.h"
 
 #include <chrono>
 #include <cmath>
@@ -49,6 +50,31 @@ TEST_F(EditorTest, WiderWindowShowsTheDesignAtTheLeftOnTheBackground) {
     EXPECT_GT(brightPixels(shot, {380, 10, 500, 55}), 50);
     EXPECT_GT(brightPixels(shot, {20, 387, 180, 411}), 20);
     EXPECT_NE(shot.rgb(5, 400), kBackground);
+}
+
+// A host may size the window itself past the largest size the view serves (2080 x 3056): the view
+// draws that much, so what it allocates stays bounded, and leaves the rest.
+TEST_F(EditorTest, WindowSizedPastTheLargestViewIsDrawnUpToIt) {
+    ASSERT_TRUE(SetWindowPos(child, nullptr, 0, 0, 2200, 3100, SWP_NOZORDER | SWP_NOACTIVATE));
+    const Shot shot = shoot(child);
+    ASSERT_EQ(shot.width, 2200);
+    EXPECT_EQ(shot.rgb(2079, 3055), kBackground) << "drawn up to the largest size";
+    EXPECT_EQ(shot.rgb(2080, 100), 0xFF00FFu) << "not drawn beyond it";
+    EXPECT_EQ(shot.rgb(100, 3056), 0xFF00FFu);
+}
+
+// Out of memory, a paint draws nothing and raises nothing; the next paint starts over.
+TEST_F(EditorTest, PaintWithoutMemoryDrawsNothingAndTheNextOneRecovers) {
+    const Shot before = shoot(child);
+    ViewRect larger(0, 0, 780, 1146), design(0, 0, 520, 764);
+    ASSERT_EQ(view->onSize(&larger), kResultOk);
+    shoot(child);
+    ASSERT_EQ(view->onSize(&design), kResultOk);
+    {
+        norvel::test::FailingAllocations outOfMemory(1 << 20); // a layer at 520 x 764 takes 1.6 MB
+        SendMessageW(child, WM_PAINT, 0, 0);
+    }
+    EXPECT_TRUE(noDifference(differences(before, shoot(child), kWhole)));
 }
 
 TEST_F(EditorTest, BodyThumbSpansTwentyFiveUnitsAroundItsValue) {

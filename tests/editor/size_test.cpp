@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 
+#include <climits>
 #include <limits>
 
 namespace kt514::vst3::test {
@@ -52,6 +53,12 @@ TEST_F(EditorSize, OnSizeTakesTheRectangleAndTheSmallerScale) {
         {{0, 0, 520, 0}, kInvalidArgument, 780, 1146, 780, 1146},
         {{300, 0, 200, 764}, kInvalidArgument, 780, 1146, 780, 1146},
         {{0, 0, 260, 2000}, kResultOk, 260, 2000, 260, 382}, // taller: scale 0.5
+        // The largest size served is the design at content scale 4; larger ones are refused.
+        {{0, 0, 2080, 3056}, kResultOk, 2080, 3056, 2080, 3056},
+        {{0, 0, 2081, 3056}, kResultFalse, 2080, 3056, 2080, 3056},
+        {{0, 0, 2080, 3057}, kResultFalse, 2080, 3056, 2080, 3056},
+        {{0, 0, 100000, 100000}, kResultFalse, 2080, 3056, 2080, 3056},
+        {{INT_MIN, 0, INT_MAX, 764}, kResultFalse, 2080, 3056, 2080, 3056},
         {{0, 0, 520, 764}, kResultOk, 520, 764, 520, 764},
     };
     for (const auto& s : steps) {
@@ -113,6 +120,11 @@ TEST_F(EditorSize, ContentScaleFollowsWhatTheFrameDecides) {
     frame.replacement = ViewRect(0, 0, 800, 1000);
     EXPECT_EQ(scaling->setContentScaleFactor(2.0f), kResultOk);
     expectSize(800, 1000, 681, 1000); // scale 1000 / 764
+
+    // A host that grants more than the view serves: refused, nothing changes.
+    frame.replacement = ViewRect(0, 0, 5000, 5000);
+    EXPECT_EQ(scaling->setContentScaleFactor(2.0f), kResultFalse);
+    expectSize(800, 1000, 681, 1000);
 
     // A host that writes back an empty rectangle.
     frame.replacement = ViewRect(10, 0, 5, 100);

@@ -4,6 +4,8 @@
 #include "support/host_doubles.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -12,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -248,6 +253,245 @@ TEST_F(HostTest, TwoInstancesSideBySide) {
     ASSERT_EQ(b.component->setState(&stateA), kResultOk);
     ASSERT_EQ(b.processor->process(blockB.data), kResultOk);
     EXPECT_EQ(blockB.out, blockB.in);
+}
+
+TEST_F(HostTest, ReportsTheRootUnit) {
+    Instance instance(factory.get());
+    ASSERT_TRUE(instance.prepare(44100, kSample32));
+    Owned<IUnitInfo> units(query<IUnitInfo>(instance.component.get()));
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(units->getUnitCount(), 1);
+    UnitInfo root{};
+    ASSERT_EQ(units->getUnitInfo(0, root), kResultOk);
+    EXPECT_EQ(root.id, kRootUnitId);
+    EXPECT_EQ(root.parentUnitId, kNoParentUnitId);
+    EXPECT_EQ(root.programListId, kNoProgramListId);
+    EXPECT_EQ(narrow(root.name), "Root");
+    EXPECT_EQ(units->getProgramListCount(), 0);
+    EXPECT_EQ(units->getSelectedUnit(), kRootUnitId);
+}
+
+// Every entry point a host reaches, called with arguments it has to refuse: each answers its result
+// code, nothing throws, and the instance keeps its values and goes on processing.
+TEST_F(HostTest, BadArgumentsGetResultsNotExceptions) {
+    Instance instance(factory.get());
+    ASSERT_TRUE(instance.prepare(48000, kSample64));
+    IComponent* component = instance.component.get();
+    IAudioProcessor* processor = instance.processor.get();
+    IEditController* controller = instance.controller.get();
+    Owned<IPluginFactory2> factory2(query<IPluginFactory2>(factory.get()));
+    Owned<IPluginFactory3> factory3(query<IPluginFactory3>(factory.get()));
+    Owned<IEditController2> controller2(query<IEditController2>(component));
+    Owned<IUnitInfo> units(query<IUnitInfo>(component));
+    ASSERT_TRUE(factory2 && factory3 && controller2 && units);
+    ByteStream before;
+    ASSERT_EQ(component->getState(&before), kResultOk);
+
+    PClassInfo classInfo{};
+    ASSERT_EQ(factory->getClassInfo(0, &classInfo), kResultOk);
+    const TUID unknownId = {1, 2, 3};
+    PClassInfo2 classInfo2{};
+    PClassInfoW classInfoW{};
+    void* obj = nullptr;
+    BusInfo bus{};
+    RoutingInfo in{99, 0, 0}, out{};
+    SpeakerArrangement arrangement = SpeakerArr::kStereo;
+    ProcessSetup badSize{kRealtime, 2, 512, 48000};
+    Block<double> block(2, 64);
+    ParameterInfo parameter{};
+    String128 text{};
+    std::u16string five = u"5";
+    ParamValue value = -1;
+    UnitInfo unit{};
+    ProgramListInfo programList{};
+    UnitID unitId = 0;
+
+    struct Call {
+        const char* name;
+        std::function<double()> call;
+        double expected;
+    };
+    const Call calls[] = {
+        {"getFactoryInfo(null)", [&] { return factory->getFactoryInfo(nullptr); }, kInvalidArgument},
+        {"getClassInfo(-1)", [&] { return factory->getClassInfo(-1, &classInfo); }, kInvalidArgument},
+        {"getClassInfo(1)", [&] { return factory->getClassInfo(1, &classInfo); }, kInvalidArgument},
+        {"getClassInfo(0, null)", [&] { return factory->getClassInfo(0, nullptr); }, kInvalidArgument},
+        {"getClassInfo2(-1)", [&] { return factory2->getClassInfo2(-1, &classInfo2); }, kInvalidArgument},
+        {"getClassInfo2(1)", [&] { return factory2->getClassInfo2(1, &classInfo2); }, kInvalidArgument},
+        {"getClassInfo2(0, null)", [&] { return factory2->getClassInfo2(0, nullptr); }, kInvalidArgument},
+        {"getClassInfoUnicode(-1)", [&] { return factory3->getClassInfoUnicode(-1, &classInfoW); }, kInvalidArgument},
+        {"getClassInfoUnicode(1)", [&] { return factory3->getClassInfoUnicode(1, &classInfoW); }, kInvalidArgument},
+        {"getClassInfoUnicode(0, null)", [&] { return factory3->getClassInfoUnicode(0, nullptr); }, kInvalidArgument},
+        {"createInstance(null class)", [&] { return factory->createInstance(nullptr, IComponent::iid.toTUID(), &obj); },
+         kInvalidArgument},
+        {"createInstance(null interface)", [&] { return factory->createInstance(classInfo.cid, nullptr, &obj); },
+         kInvalidArgument},
+        {"createInstance(null result)",
+         [&] { return factory->createInstance(classInfo.cid, IComponent::iid.toTUID(), nullptr); }, kInvalidArgument},
+        {"createInstance(unknown class)",
+         [&] { return factory->createInstance(unknownId, IComponent::iid.toTUID(), &obj); }, kNoInterface},
+        {"createInstance(unknown interface)", [&] { return factory->createInstance(classInfo.cid, unknownId, &obj); },
+         kNoInterface},
+        {"factory queryInterface(unknown)", [&] { return factory->queryInterface(unknownId, &obj); }, kNoInterface},
+        {"factory queryInterface(null result)",
+         [&] { return factory->queryInterface(IPluginFactory::iid.toTUID(), nullptr); }, kInvalidArgument},
+        {"factory queryInterface(null interface)", [&] { return factory->queryInterface(nullptr, &obj); },
+         kInvalidArgument},
+
+        {"queryInterface(unknown)", [&] { return component->queryInterface(unknownId, &obj); }, kNoInterface},
+        {"queryInterface(null result)", [&] { return component->queryInterface(IComponent::iid.toTUID(), nullptr); },
+         kInvalidArgument},
+        {"queryInterface(null interface)", [&] { return component->queryInterface(nullptr, &obj); }, kInvalidArgument},
+        {"initialize again", [&] { return component->initialize(&instance.context); }, kResultFalse},
+        {"getBusCount(audio, direction 2)", [&] { return component->getBusCount(kAudio, 2); }, 0},
+        {"getBusCount(media 2, input)", [&] { return component->getBusCount(2, kInput); }, 0},
+        {"getBusCount(media -1, output)", [&] { return component->getBusCount(-1, kOutput); }, 0},
+        {"getBusInfo(audio, input, -1)", [&] { return component->getBusInfo(kAudio, kInput, -1, bus); },
+         kInvalidArgument},
+        {"getBusInfo(audio, output, 1)", [&] { return component->getBusInfo(kAudio, kOutput, 1, bus); },
+         kInvalidArgument},
+        {"getBusInfo(audio, direction 2, 0)", [&] { return component->getBusInfo(kAudio, 2, 0, bus); },
+         kInvalidArgument},
+        {"getBusInfo(event, input, 0)", [&] { return component->getBusInfo(kEvent, kInput, 0, bus); },
+         kInvalidArgument},
+        {"getBusInfo(media 5, input, 0)", [&] { return component->getBusInfo(5, kInput, 0, bus); }, kInvalidArgument},
+        {"activateBus(audio, input, 1)", [&] { return component->activateBus(kAudio, kInput, 1, true); },
+         kInvalidArgument},
+        {"activateBus(audio, direction -1, 0)", [&] { return component->activateBus(kAudio, -1, 0, true); },
+         kInvalidArgument},
+        {"activateBus(event, output, 0)", [&] { return component->activateBus(kEvent, kOutput, 0, true); },
+         kInvalidArgument},
+        {"getRoutingInfo(media 99)", [&] { return component->getRoutingInfo(in, out); }, kNotImplemented},
+        {"setState(null)", [&] { return component->setState(nullptr); }, kInvalidArgument},
+        {"getState(null)", [&] { return component->getState(nullptr); }, kInvalidArgument},
+        {"setIoMode(99)", [&] { return component->setIoMode(99); }, kNotImplemented},
+        {"getBusArrangement(input, 1)", [&] { return processor->getBusArrangement(kInput, 1, arrangement); },
+         kInvalidArgument},
+        {"getBusArrangement(direction 2, 0)", [&] { return processor->getBusArrangement(2, 0, arrangement); },
+         kInvalidArgument},
+        {"setBusArrangements(null, 1, null, 1)", [&] { return processor->setBusArrangements(nullptr, 1, nullptr, 1); },
+         kResultFalse},
+        {"setBusArrangements(-1 inputs)",
+         [&] { return processor->setBusArrangements(&arrangement, -1, &arrangement, 1); }, kResultFalse},
+        {"canProcessSampleSize(2)", [&] { return processor->canProcessSampleSize(2); }, kResultFalse},
+        {"setupProcessing(sample size 2)", [&] { return processor->setupProcessing(badSize); }, kResultFalse},
+        {"process(no input buffers)",
+         [&] {
+             ProcessData data = block.data;
+             data.inputs = nullptr;
+             return processor->process(data);
+         },
+         kResultFalse},
+        {"process(null channel pointers)",
+         [&] {
+             ProcessData data = block.data;
+             AudioBusBuffers input = *data.inputs;
+             input.channelBuffers64 = nullptr;
+             data.inputs = &input;
+             return processor->process(data);
+         },
+         kInvalidArgument},
+
+        {"setComponentState(null)", [&] { return controller->setComponentState(nullptr); }, kInvalidArgument},
+        {"controller setState(null)", [&] { return controller->setState(nullptr); }, kNotImplemented},
+        {"controller getState(null)", [&] { return controller->getState(nullptr); }, kNotImplemented},
+        {"getParameterInfo(-1)", [&] { return controller->getParameterInfo(-1, parameter); }, kResultFalse},
+        {"getParameterInfo(10)", [&] { return controller->getParameterInfo(10, parameter); }, kResultFalse},
+        {"getParameterInfo(INT_MIN)", [&] { return controller->getParameterInfo(INT_MIN, parameter); }, kResultFalse},
+        {"getParameterInfo(INT_MAX)", [&] { return controller->getParameterInfo(INT_MAX, parameter); }, kResultFalse},
+        {"getParamStringByValue(99)", [&] { return controller->getParamStringByValue(99, 0.5, text); }, kResultFalse},
+        {"getParamStringByValue(0, null)", [&] { return controller->getParamStringByValue(0, 0.5, nullptr); },
+         kInvalidArgument},
+        {"getParamStringByValue(bypass, null)",
+         [&] { return controller->getParamStringByValue(0x62706173, 0.5, nullptr); }, kInvalidArgument},
+        {"getParamValueByString(99)",
+         [&] { return controller->getParamValueByString(99, reinterpret_cast<TChar*>(five.data()), value); },
+         kResultFalse},
+        {"getParamValueByString(0, null)", [&] { return controller->getParamValueByString(0, nullptr, value); },
+         kInvalidArgument},
+        {"normalizedParamToPlain(99)", [&] { return controller->normalizedParamToPlain(99, 0.25); }, 0.25},
+        {"plainParamToNormalized(99)", [&] { return controller->plainParamToNormalized(99, 0.25); }, 0.25},
+        {"getParamNormalized(99)", [&] { return controller->getParamNormalized(99); }, 0},
+        {"setParamNormalized(99)", [&] { return controller->setParamNormalized(99, 0.5); }, kResultFalse},
+        {"createView(null)", [&] { return controller->createView(nullptr) != nullptr; }, 0},
+        {"createView(\"\")", [&] { return controller->createView("") != nullptr; }, 0},
+        {"openHelp", [&] { return controller2->openHelp(false); }, kResultFalse},
+        {"openAboutBox", [&] { return controller2->openAboutBox(false); }, kResultFalse},
+
+        {"getUnitInfo(-1)", [&] { return units->getUnitInfo(-1, unit); }, kResultFalse},
+        {"getUnitInfo(1)", [&] { return units->getUnitInfo(1, unit); }, kResultFalse},
+        {"getUnitInfo(INT_MAX)", [&] { return units->getUnitInfo(INT_MAX, unit); }, kResultFalse},
+        {"getProgramListInfo(0)", [&] { return units->getProgramListInfo(0, programList); }, kResultFalse},
+        {"getProgramListInfo(-1)", [&] { return units->getProgramListInfo(-1, programList); }, kResultFalse},
+        {"getProgramName(no list, 0)", [&] { return units->getProgramName(kNoProgramListId, 0, text); }, kResultFalse},
+        {"getProgramInfo(0, -1, null)", [&] { return units->getProgramInfo(0, -1, nullptr, text); }, kResultFalse},
+        {"hasProgramPitchNames(0, 0)", [&] { return units->hasProgramPitchNames(0, 0); }, kResultFalse},
+        {"getProgramPitchName(0, 0, 60)", [&] { return units->getProgramPitchName(0, 0, 60, text); }, kResultFalse},
+        {"getUnitByBus(audio, input, 5)", [&] { return units->getUnitByBus(kAudio, kInput, 5, 0, unitId); },
+         kResultFalse},
+        {"setUnitProgramData(0, 0, null)", [&] { return units->setUnitProgramData(0, 0, nullptr); }, kResultFalse},
+    };
+    auto check = [](const Call& c) {
+        try {
+            EXPECT_EQ(c.call(), c.expected) << c.name;
+        } catch (...) {
+            ADD_FAILURE() << c.name << " threw";
+        }
+    };
+    for (const Call& c : calls)
+        check(c);
+
+#if defined(_WIN32)
+    Owned<IPlugView> view(controller->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    Owned<IPlugViewContentScaleSupport> scaling(query<IPlugViewContentScaleSupport>(view.get()));
+    ASSERT_NE(scaling, nullptr);
+    int parent = 0; // never used: every call below is refused before it would be
+    ViewRect empty(0, 0, 0, 764), huge(0, 0, 100000, 100000), widest(INT_MIN, 0, INT_MAX, 764);
+    const Call viewCalls[] = {
+        {"view queryInterface(unknown)", [&] { return view->queryInterface(unknownId, &obj); }, kNoInterface},
+        {"view queryInterface(null result)", [&] { return view->queryInterface(IPlugView::iid, nullptr); },
+         kInvalidArgument},
+        {"isPlatformTypeSupported(null)", [&] { return view->isPlatformTypeSupported(nullptr); }, kResultFalse},
+        {"isPlatformTypeSupported(X11)", [&] { return view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID); },
+         kResultFalse},
+        {"attached(null, HWND)", [&] { return view->attached(nullptr, kPlatformTypeHWND); }, kResultFalse},
+        {"attached(window, null)", [&] { return view->attached(&parent, nullptr); }, kResultFalse},
+        {"attached(window, NSView)", [&] { return view->attached(&parent, kPlatformTypeNSView); }, kResultFalse},
+        {"removed() unattached", [&] { return view->removed(); }, kResultOk},
+        {"getSize(null)", [&] { return view->getSize(nullptr); }, kInvalidArgument},
+        {"onSize(null)", [&] { return view->onSize(nullptr); }, kInvalidArgument},
+        {"onSize(empty)", [&] { return view->onSize(&empty); }, kInvalidArgument},
+        {"onSize(100000 x 100000)", [&] { return view->onSize(&huge); }, kResultFalse},
+        {"onSize(INT_MIN to INT_MAX)", [&] { return view->onSize(&widest); }, kResultFalse},
+        {"checkSizeConstraint(null)", [&] { return view->checkSizeConstraint(nullptr); }, kInvalidArgument},
+        {"onWheel(NaN)", [&] { return view->onWheel(std::numeric_limits<float>::quiet_NaN()); }, kResultFalse},
+        {"onKeyDown(0)", [&] { return view->onKeyDown(0, 0, 0); }, kResultFalse},
+        {"onKeyUp(0)", [&] { return view->onKeyUp(0, 0, 0); }, kResultFalse},
+        {"onFocus", [&] { return view->onFocus(true); }, kResultFalse},
+        {"setFrame(null)", [&] { return view->setFrame(nullptr); }, kResultTrue},
+        {"setContentScaleFactor(NaN)",
+         [&] { return scaling->setContentScaleFactor(std::numeric_limits<float>::quiet_NaN()); }, kInvalidArgument},
+        {"setContentScaleFactor(0)", [&] { return scaling->setContentScaleFactor(0); }, kInvalidArgument},
+        {"setContentScaleFactor(1000)", [&] { return scaling->setContentScaleFactor(1000); }, kInvalidArgument},
+    };
+    for (const Call& c : viewCalls)
+        check(c);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 520);
+    EXPECT_EQ(size.getHeight(), 764);
+#endif
+
+    ByteStream after;
+    ASSERT_EQ(component->getState(&after), kResultOk);
+    EXPECT_EQ(after.bytes, before.bytes);
+    for (int i = 0; i < 64; ++i)
+        block.in[0][i] = block.in[1][i] = 0.5 * std::sin(0.1 * i);
+    ASSERT_EQ(processor->process(block.data), kResultOk);
+    for (int c = 0; c < 2; ++c)
+        for (double sample : block.out[c])
+            EXPECT_TRUE(std::isfinite(sample));
 }
 
 } // namespace

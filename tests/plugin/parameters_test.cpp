@@ -1,7 +1,12 @@
 #include "component_fixture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace kt514::vst3::test {
 namespace {
@@ -31,6 +36,12 @@ TEST(ComponentIdentity, NewComponentReportsRuntimeDefaultsAndNoMeter) {
 
 TEST_F(ComponentTest, InitializeTwiceIsRefused) {
     EXPECT_EQ(component->initialize(&host), kResultFalse);
+    // Also when the host gave no context the first time.
+    component->terminate();
+    ASSERT_EQ(component->initialize(nullptr), kResultOk);
+    EXPECT_EQ(component->initialize(nullptr), kResultFalse);
+    EXPECT_EQ(component->getParameterCount(), 10);
+    EXPECT_EQ(component->getBusCount(kAudio, kInput), 1);
 }
 
 TEST_F(ComponentTest, ParameterInformation) {
@@ -123,6 +134,7 @@ TEST_F(ComponentTest, ValueTexts) {
 }
 
 TEST_F(ComponentTest, TextEntry) {
+    const std::string longText = "27" + std::string(70, ' ');
     struct Case {
         ParamID id;
         const char* text;
@@ -152,6 +164,35 @@ TEST_F(ComponentTest, TextEntry) {
         {3, "maybe", false, 0},
         {6, "nan", false, 0},
         {6, "inf", false, 0},
+        // The whole text has to be a number and at most the parameter's own unit.
+        {0, "0x10", false, 0},
+        {1, "+-5", false, 0},
+        {1, "--5", false, 0},
+        {2, "3 0", false, 0},
+        {2, "30abc", false, 0},
+        {2, "30 dB", false, 0},
+        {0, "5 %", false, 0},
+        {1, "-5 dB dB", false, 0},
+        {5, "50 % ", false, 0},
+        {6, "1e2", false, 0},
+        {6, "5-", false, 0},
+        {6, ".", false, 0},
+        {6, "-", false, 0},
+        {2, "1,2,3", false, 0},
+        {3, "on dB", false, 0},
+        {0, "on", false, 0},
+        {2, longText.c_str(), false, 0}, // longer than any entry: refused, not cut and read
+        // A decimal comma is a decimal point; units in any case, with or without the space.
+        {2, "30,5", true, 0.305},
+        {1, "-2,5", true, 0.75},
+        {1, "-2,5 dB", true, 0.75},
+        {1, "-5 DB", true, 0.5},
+        {5, "50%", true, 0.5},
+        {6, "-5dB", true, 91.0 / 120.0},
+        {2, "+5", true, 0.05},
+        {2, ".5 %", true, 0.005},
+        {2, "12.", true, 0.12},
+        {3, "1", true, 1.0},
         {7, "1", false, 0},
         {kBypassId, "1", false, 0},
         {kPresetId, "1", false, 0},
@@ -172,6 +213,48 @@ TEST_F(ComponentTest, TextEntry) {
     std::u16string wide = {char16_t(0x0131), 0};
     ParamValue value = -1;
     EXPECT_EQ(component->getParamValueByString(6, reinterpret_cast<TChar*>(wide.data()), value), kResultFalse);
+}
+
+// Entries built from parts, checked against the rule: spaces, a number, spaces, then nothing or the unit.
+TEST_F(ComponentTest, TextEntryAgainstItsRule) {
+    struct Range {
+        ParamID id;
+        const char* unit;
+        double min, max;
+    };
+    const Range ranges[] = {{1, "dB", -10, 0}, {2, "%", 0, 100}, {5, "%", 0, 100}, {6, "dB", -96, 24}};
+    const char* leads[] = {"", " ", "   "};
+    const char* numbers[] = {"5", "-2.5", "+7", "0,25", ".5", "12.", "-96", "130"};
+    const char* gaps[] = {"", " ", "  "};
+    for (const Range& range : ranges) {
+        std::string upper = range.unit;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string other = std::string(range.unit) == "dB" ? "%" : "dB";
+        const std::pair<std::string, bool> tails[] = {{"", true},     {range.unit, true}, {upper, true},
+                                                      {other, false}, {"x", false},       {"5", false},
+                                                      {".5", false},  {"dBx", false},     {"%%", false}};
+        for (const char* lead : leads)
+            for (const char* number : numbers)
+                for (const char* gap : gaps)
+                    for (const auto& [tail, accepted] : tails) {
+                        if (!*gap && !tail.empty() && (std::isdigit(tail[0]) || tail[0] == '.'))
+                            continue; // that would continue the number
+                        const std::string typed = lead + std::string(number) + gap + tail;
+                        std::string decimal = number;
+                        std::replace(decimal.begin(), decimal.end(), ',', '.');
+                        const double plain = std::strtod(decimal.c_str(), nullptr);
+                        const double expected = std::clamp((plain - range.min) / (range.max - range.min), 0.0, 1.0);
+
+                        std::u16string text = text16(typed.c_str());
+                        ParamValue value = -1;
+                        const tresult result =
+                            component->getParamValueByString(range.id, reinterpret_cast<TChar*>(text.data()), value);
+                        SCOPED_TRACE("id " + std::to_string(range.id) + " '" + typed + "'");
+                        EXPECT_EQ(result, accepted ? kResultTrue : kResultFalse);
+                        EXPECT_NEAR(value, accepted ? expected : -1.0, 1e-12);
+                    }
+    }
 }
 
 TEST_F(ComponentTest, TypedGainShowsWhatWasTyped) {

@@ -167,5 +167,70 @@ TEST_F(ComponentTest, LoadedStateReachesTheProcessorBeforeTheNextBlock) {
     EXPECT_EQ(block.out, block.in);
 }
 
+// A host opening a project loads the state while processing is stopped, then sets up and starts
+// processing. Every step reports the loaded values (and saves them), and the first block runs with
+// them; an edit made after the load is newer and stays.
+TEST_F(ComponentTest, SetUpAndActivationAfterALoadKeepTheLoadedValues) {
+    std::array<double, kParameterCount> loaded = kRuntimeDefaults;
+    loaded[2] = 0.2; // Gain
+    loaded[7] = 0.5; // Mix
+    loaded[kModuleOnSlot] = 0.0;
+    loaded[kBypassSlot] = 1.0; // shows in the first block
+    const std::vector<unsigned char> bytes = stateBytes(kMagic, 1, 10, entriesOf(loaded));
+
+    struct Case {
+        const char* name;
+        bool processedBefore;
+        bool throughController; // setComponentState instead of setState
+        bool editAfterLoad;     // Slay set by the host after the load
+    };
+    const Case cases[] = {
+        {"fresh, setState", false, false, false},
+        {"fresh, setComponentState", false, true, false},
+        {"after processing, setState", true, false, false},
+        {"after processing, setComponentState", true, true, false},
+        {"fresh, setState, then an edit", false, false, true},
+        {"after processing, setState, then an edit", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Block<double> block(2, 64);
+        for (int i = 0; i < 64; ++i)
+            block.in[0][i] = block.in[1][i] = 0.3 * std::sin(0.2 * i);
+        if (c.processedBefore) {
+            ASSERT_EQ(setup(44100), kResultOk);
+            ASSERT_EQ(component->setActive(true), kResultOk);
+            ASSERT_EQ(component->process(block.data), kResultOk);
+            ASSERT_EQ(component->setActive(false), kResultOk);
+        }
+        ByteStream stream(bytes);
+        ASSERT_EQ(c.throughController ? component->setComponentState(&stream) : component->setState(&stream),
+                  kResultOk);
+        std::array<double, kParameterCount> expected = loaded;
+        if (c.editAfterLoad) {
+            component->setParamNormalized(2, 0.4);
+            expected[4] = 0.4;
+        }
+        const std::vector<double> reported(expected.begin(), expected.end());
+        const std::vector<unsigned char> saved = stateBytes(kMagic, 1, 10, entriesOf(expected));
+        auto expectReported = [&](const char* step) {
+            EXPECT_EQ(allValues(), reported) << step;
+            ByteStream out;
+            ASSERT_EQ(component->getState(&out), kResultOk);
+            EXPECT_EQ(out.bytes, saved) << step;
+        };
+        expectReported("after the load");
+        ASSERT_EQ(setup(48000), kResultOk);
+        expectReported("after setupProcessing");
+        ASSERT_EQ(component->setActive(true), kResultOk);
+        expectReported("after setActive");
+        ASSERT_EQ(component->process(block.data), kResultOk);
+        expectReported("after the first block");
+        EXPECT_EQ(block.out, block.in) << "the first block runs with the loaded bypass";
+    }
+}
+
 } // namespace
 } // namespace kt514::vst3::test

@@ -1,20 +1,26 @@
 #include "support/allocation_counter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
 std::atomic<std::size_t> allocations{0};
+std::atomic<std::size_t> failingFrom{SIZE_MAX};
 
 void* allocate(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    if (size >= failingFrom.load(std::memory_order_relaxed))
+        return nullptr;
     return std::malloc(size == 0 ? 1 : size);
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    if (size >= failingFrom.load(std::memory_order_relaxed))
+        return nullptr;
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (size + align - 1) / align * align;
 #ifdef _WIN32
@@ -38,6 +44,12 @@ namespace norvel::test {
 
 std::size_t allocationCount() {
     return allocations.load(std::memory_order_relaxed);
+}
+
+FailingAllocations::FailingAllocations(std::size_t bytes) : previous_(failingFrom.exchange(bytes)) {}
+
+FailingAllocations::~FailingAllocations() {
+    failingFrom.store(previous_);
 }
 
 } // namespace norvel::test
