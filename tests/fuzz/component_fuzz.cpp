@@ -58,10 +58,6 @@ bool refused(tresult r) {
     return r == kResultFalse || r == kInvalidArgument;
 }
 
-// Until the mend of the parameter and unit queries is merged, a bad index throws out of them; while this is
-// false the target asks only for indices that exist.
-constexpr bool kBadIndicesAreRefused = false;
-
 // Mostly the edges of an index range, sometimes anything.
 int32 pickIndex(Bytes& in) {
     static const int32 edges[] = {
@@ -139,15 +135,13 @@ template <typename Sample> void processBlock(Component& component, Bytes& in) {
 void queryOrToggle(Component& component, Bytes& in) {
     switch (in.take<std::uint8_t>() % 10) {
     case 0: {
-        const int32 index = kBadIndicesAreRefused ? pickIndex(in) : in.take<std::uint8_t>() % 10;
+        const int32 index = pickIndex(in);
         ParameterInfo info{};
         const tresult r = component.getParameterInfo(index, info);
         require(index >= 0 && index < component.getParameterCount() ? r == kResultOk : refused(r));
         break;
     }
     case 1: {
-        if (!kBadIndicesAreRefused) // no unit exists yet, so every index is a bad one
-            break;
         const int32 index = pickIndex(in);
         UnitInfo unit{};
         const tresult r = component.getUnitInfo(index, unit);

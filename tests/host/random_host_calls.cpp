@@ -246,7 +246,7 @@ EnterText anyText(Random& random) {
 
 int32 anyIndex(Random& random, int32 count) {
     static const int32 bad[] = {-1, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max(), 10, 11, 1};
-    if (!kBadArgumentsAreRefused || random.chance(0.6))
+    if (random.chance(0.6))
         return random.below(count);
     return random.pick(bad);
 }
@@ -270,12 +270,8 @@ Call anyQuery(Random& random) {
     case 8:
         return ReadParameterInfo{anyIndex(random, kSlots)};
     case 9:
-        if (!kBadArgumentsAreRefused) // today no unit exists, so every index is a bad one
-            return ReadParameterInfo{anyIndex(random, kSlots)};
         return ReadUnitInfo{anyIndex(random, 1)};
     case 10:
-        if (!kBadArgumentsAreRefused) // today a direction other than input reads as output
-            return ReadBusInfo{random.between(-1, 2), random.between(0, 1), random.between(-1, 2)};
         return ReadBusInfo{random.between(-1, 2), random.between(-1, 2), random.between(-1, 2)};
     default: {
         static const char* names[] = {"editor", "Editor", "", "nonsense"};

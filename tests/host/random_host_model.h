@@ -14,14 +14,6 @@ namespace randomhost {
 
 using Steinberg::Vst::ParamID;
 
-// Each gate stands for a fault of the module that is mended on another branch. While a gate is false the
-// generator avoids the calls that show the fault, or the model accepts the old answer; set it to true once
-// the mend has been merged.
-constexpr bool kBadArgumentsAreRefused = false;   // parameter, unit and bus queries with any index or direction
-constexpr bool kSetupKeepsReportedValues = false; // setupProcessing after a load or an edit
-constexpr bool kLoadKeepsLaterEdits = false;      // an edit between a load and the next block
-constexpr bool kTextEntryIsStrict = false;        // trailing garbage after a typed number
-
 constexpr int kSlots = 10;
 using Values = std::array<double, kSlots>;
 
@@ -30,7 +22,6 @@ constexpr ParamID kBypassId = 0x62706173; // 'bpas'
 constexpr std::array<ParamID, kSlots> kIds = {kPresetId, kBypassId, 0, 1, 2, 3, 4, 5, 6, 7};
 constexpr Values kDefaults = {0, 0, 0.7868361902876972, 0.8250095620788229, 1, 0, 1, 1, 0.8, 0.5};
 constexpr int kBypassSlot = 1;
-constexpr int kModuleOnSlot = 6;
 constexpr std::size_t kStateSize = 132;
 
 inline int slotOf(ParamID id) {
@@ -62,19 +53,9 @@ public:
     void edit(int slot, double value) { reported_[slot] = clamp01(value); }
     // Start of a block: a loaded set reaches the processor.
     void takeLoad() {
-        if (pending) {
+        if (pending)
             applied = *pending;
-            if (!kLoadKeepsLaterEdits)
-                reported_ = *pending;
-        }
         pending.reset();
-    }
-    void setUp() {
-        if (kSetupKeepsReportedValues)
-            return;
-        for (int slot = 0; slot < kSlots; ++slot)
-            if (slot != kModuleOnSlot)
-                reported_[slot] = applied[slot];
     }
     void latch(int slot, double value) { applied[slot] = reported_[slot] = clamp01(value); }
 

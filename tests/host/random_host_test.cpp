@@ -176,8 +176,6 @@ private:
                                                           : result == kResultOk || refused(result);
         if (!answered)
             return "result: " + code(result);
-        if (result == kResultOk)
-            model.setUp();
         return "";
     }
 
@@ -300,8 +298,6 @@ private:
             return result == kResultTrue && value >= 0.0 && value <= 1.0
                        ? ""
                        : "result: " + code(result) + " with value " + number(value) + " for a well-formed text";
-        if (result == kResultTrue && value >= 0.0 && value <= 1.0 && takesText && !kTextEntryIsStrict)
-            return "";
         return result == kResultFalse && value == untouched
                    ? ""
                    : "result: " + code(result) + " with value " + number(value) + ", expected a refusal";
