@@ -3,7 +3,6 @@
 
 #include "pluginterfaces/base/ipluginbase.h"
 
-#include <memory>
 #include <string>
 
 #if defined(_WIN32)
@@ -13,33 +12,6 @@
 #endif
 
 namespace testhost {
-
-// An interface pointer the host owns one reference of.
-struct Releaser {
-    void operator()(Steinberg::FUnknown* p) const {
-        if (p)
-            p->release();
-    }
-};
-template <typename T> using Owned = std::unique_ptr<T, Releaser>;
-
-// The context a host passes to initialize; it offers the component no interface.
-struct HostContext : Steinberg::FUnknown {
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-};
-
-// The object's Interface with one reference for the caller, or null when it does not answer it.
-template <typename Interface> Interface* query(Steinberg::FUnknown* object) {
-    void* obj = nullptr;
-    if (object->queryInterface(Interface::iid.toTUID(), &obj) != Steinberg::kResultOk)
-        return nullptr;
-    return static_cast<Interface*>(obj);
-}
 
 class Module {
 public:

@@ -5,7 +5,7 @@
 // Local soak runs: VARNTESK_RANDOM_HOST_SECONDS=1800 runs seeds until the time is up;
 // VARNTESK_RANDOM_HOST_SEEDS=5000-9000 (or one seed) runs exactly those.
 
-#include "module_loader.h"
+#include "host_support.h"
 #include "random_host_calls.h"
 #include "support/host_doubles.h"
 
@@ -35,13 +35,9 @@ namespace {
 using namespace randomhost;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using testhost::module;
 using testhost::Owned;
 using testhost::query;
-
-testhost::Module& module() {
-    static testhost::Module loaded(VARNTESK_MODULE_PATH);
-    return loaded;
-}
 
 bool refused(tresult r) {
     return r == kResultFalse || r == kInvalidArgument;
@@ -389,7 +385,7 @@ private:
         return failure.empty() ? "" : "values:" + failure;
     }
 
-    testhost::HostContext context;
+    testhost::Instance::Context context;
     Owned<IComponent> component;
     Owned<IAudioProcessor> processor;
     Owned<IEditController> controller;

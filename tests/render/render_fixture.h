@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -94,34 +95,59 @@ protected:
         return names;
     }
 
-    // Starts the tool with its output going to log files; returns the child's process ID.
-    pid_t start(const std::vector<std::string>& args, const std::string& tool = VARNTESK_RENDER_TOOL) const {
-        const std::string out = (root / "logs" / "out").string();
+    // How the tool is started: its arguments, which executable, what it reads on standard input, extra
+    // environment variables, and the signals it inherits as ignored (as under nohup).
+    struct Launch {
+        explicit Launch(std::vector<std::string> args, std::string tool = VARNTESK_RENDER_TOOL)
+            : args(std::move(args)), tool(std::move(tool)) {}
+        std::vector<std::string> args;
+        std::string tool;
+        std::string stdinPath = "/dev/null";
+        std::string stdoutPath;               // empty: the log file
+        std::vector<std::string> environment; // NAME=VALUE
+        std::vector<int> ignoredSignals;
+    };
+
+    std::string outLog() const { return (root / "logs" / "out").string(); }
+
+    // Starts the tool with its standard output and error going to log files; returns the child's process ID.
+    pid_t start(const Launch& launch) const {
         const std::string err = (root / "logs" / "err").string();
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& arg : args)
+        std::vector<char*> argv{const_cast<char*>(launch.tool.c_str())};
+        for (const std::string& arg : launch.args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
+        const std::string out = launch.stdoutPath.empty() ? outLog() : launch.stdoutPath;
         const pid_t pid = fork();
         if (pid == 0) {
-            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int inFd = open(launch.stdinPath.c_str(), O_RDONLY);
+            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(inFd, STDIN_FILENO);
             dup2(outFd, STDOUT_FILENO);
             dup2(errFd, STDERR_FILENO);
-            execv(tool.c_str(), argv.data());
+            for (const std::string& variable : launch.environment)
+                putenv(const_cast<char*>(variable.c_str()));
+            for (int signal : launch.ignoredSignals)
+                std::signal(signal, SIG_IGN);
+            const rlimit noCore{0, 0}; // a signal that dumps core leaves no core file in the build tree
+            setrlimit(RLIMIT_CORE, &noCore);
+            execv(launch.tool.c_str(), argv.data());
             _exit(127);
         }
         return pid;
     }
+    pid_t start(const std::vector<std::string>& args) const { return start(Launch(args)); }
 
     Outcome finish(pid_t pid) const {
         Outcome outcome;
         waitpid(pid, &outcome.status, 0);
-        outcome.out = readText((root / "logs" / "out").string());
+        outcome.out = readText(outLog());
         outcome.err = readText((root / "logs" / "err").string());
         return outcome;
     }
 
+    Outcome run(const Launch& launch) const { return finish(start(launch)); }
     Outcome run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
     fs::path root;

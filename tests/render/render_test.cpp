@@ -1,135 +1,14 @@
-// varntesk-render end to end: its float64 output against kt514::Processor driven the way the component
-// drives it, the saved-state round trip, the formats it keeps, where it finds the plug-in, and how it fails.
+// varntesk-render's audio end to end: its float64 output against kt514::Processor driven the way the
+// component drives it (cold, and after the preroll), the settled start, the saved-state round trip, the
+// formats it writes, dither, and what it reports about the levels.
 
-#include "render_fixture.h"
+#include "render_reference.h"
 
-#include "dsp/processor.h"
-#include "plugin/parameters.h"
-
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <optional>
-#include <utility>
+#include "container_size.h"
 
 namespace {
 
 using namespace rendertest;
-using kt514::vst3::kBypassId;
-using kt514::vst3::kModuleOnSlot;
-using kt514::vst3::kParameterCount;
-using kt514::vst3::kParameterOrder;
-using kt514::vst3::kRuntimeDefaults;
-using kt514::vst3::ParamID;
-using kt514::vst3::slotOf;
-using Values = std::array<double, kParameterCount>;
-using Changes = std::vector<std::pair<ParamID, double>>;
-
-const std::string kBundle = VARNTESK_BUNDLE_DIR;
-const std::string kModule = kBundle + "/Contents/x86_64-linux/NorvelVarnTesk.so";
-constexpr int kFloat64Wav = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
-
-// Deterministic material that drives the limiter: a swelling sine per channel with a noise burst every
-// 100 ms, below full scale so that integer encodings hold it.
-Audio testInput(int channels, int sampleRate, double seconds, int format = kFloat64Wav) {
-    Audio audio{sampleRate, channels, format, {}};
-    const auto frames = static_cast<std::size_t>(seconds * sampleRate);
-    std::uint32_t noise = 12345;
-    for (std::size_t n = 0; n < frames; ++n) {
-        const double t = static_cast<double>(n) / sampleRate;
-        for (int c = 0; c < channels; ++c) {
-            noise = noise * 1664525u + 1013904223u;
-            const double burst = std::fmod(t, 0.1) < 0.01 ? 0.4 : 0.02;
-            const double swell = 0.5 * std::min(1.0, t * 8.0);
-            audio.samples.push_back(swell * std::sin(6.283185307179586 * (180.0 + 70.0 * c) * t) +
-                                    burst * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0));
-        }
-    }
-    return audio;
-}
-
-// The component's applyParameter as seen by the processor.
-void apply(kt514::Processor& processor, ParamID id, double value) {
-    const double v = kt514::vst3::clamp01(value);
-    if (id == kBypassId)
-        processor.setBypass(v >= 0.5);
-    else if (id != kt514::vst3::kPresetId)
-        processor.setParameter(static_cast<kt514::Parameter>(id), v);
-}
-
-void applyAll(kt514::Processor& processor, const Values& values, bool includeModuleOn) {
-    for (int slot = 0; slot < kParameterCount; ++slot)
-        if (includeModuleOn || slot != kModuleOnSlot)
-            apply(processor, kParameterOrder[slot], values[slot]);
-}
-
-// The processor driven as the component drives it: built at 44100 Hz with the runtime defaults applied
-// except Module On (initialize), reset to the file's rate with the same values applied again
-// (setupProcessing); before the first sample a loaded state (all ten values) and then the block's
-// parameter changes; then the audio in blocks of `block` frames.
-std::vector<double> reference(const Audio& input, int block, const std::optional<Values>& loaded,
-                              const Changes& changes) {
-    kt514::Processor processor(44100.0);
-    applyAll(processor, kRuntimeDefaults, false);
-    processor.reset(input.sampleRate);
-    applyAll(processor, kRuntimeDefaults, false);
-    if (loaded)
-        applyAll(processor, *loaded, true);
-    for (const auto& [id, value] : changes)
-        apply(processor, id, value);
-
-    const int channels = input.channels;
-    std::vector<double> output(input.samples.size());
-    std::vector<double> in[2], out[2];
-    for (std::size_t start = 0; start < input.frames(); start += static_cast<std::size_t>(block)) {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(block), input.frames() - start);
-        for (int c = 0; c < channels; ++c) {
-            in[c].resize(n);
-            out[c].resize(n);
-            for (std::size_t i = 0; i < n; ++i)
-                in[c][i] = input.samples[(start + i) * channels + c];
-        }
-        if (channels == 2)
-            processor.processStereo(in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
-        else
-            processor.processMono(in[0].data(), out[0].data(), n);
-        for (int c = 0; c < channels; ++c)
-            for (std::size_t i = 0; i < n; ++i)
-                output[(start + i) * channels + c] = out[c][i];
-    }
-    return output;
-}
-
-void expectBitEqual(const std::vector<double>& actual, const std::vector<double>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i)
-        if (std::memcmp(&actual[i], &expected[i], sizeof(double)) != 0) {
-            ADD_FAILURE() << "first difference at sample " << i << ": " << actual[i] << " instead of " << expected[i];
-            return;
-        }
-}
-
-// The values of a saved state by slot: "KT54", version 1, count 10, then ten (ID, value) entries.
-Values decodeState(const std::string& bytes) {
-    Values values{};
-    EXPECT_EQ(bytes.size(), 132u);
-    if (bytes.size() != 132u)
-        return values;
-    EXPECT_EQ(bytes.substr(0, 12), std::string("45TK\1\0\0\0\12\0\0\0", 12));
-    for (int entry = 0; entry < kParameterCount; ++entry) {
-        std::uint32_t id = 0;
-        double value = 0;
-        std::memcpy(&id, bytes.data() + 12 + 12 * entry, sizeof id);
-        std::memcpy(&value, bytes.data() + 16 + 12 * entry, sizeof value);
-        const int slot = slotOf(id);
-        EXPECT_GE(slot, 0) << "ID " << id;
-        if (slot >= 0)
-            values[slot] = value;
-    }
-    return values;
-}
 
 class RenderTest : public RenderFixture {};
 
@@ -163,43 +42,50 @@ TEST_F(RenderTest, Float64OutputEqualsTheProcessorBitForBit) {
          {{"module on=off", 4, 0.0}, {"INPUT GAIN=-6", 6, 0.75}, {"Body=-5", 1, 0.5}, {"Slay=@0.3", 2, 0.3}}},
         // The first Module On request restarts the module's cross-fade, even though the module is on already.
         {"Module On sent while on", 2, 44100, 333, {{"Module On=on", 4, 1.0}}},
-        {"bypassed", 2, 44100, 512, {{"Bypass=@1", kBypassId, 1.0}}},
+        {"bypassed", 2, 44100, 512, {{"Bypass=yes", kBypassId, 1.0}}},
         {"a later setting replaces an earlier one",
          1,
          48000,
          512,
          {{"Gain=@0.1", 0, 0.1}, {"Mix=@0.5", 5, 0.5}, {"gain=36", 0, 1.0}}},
+        {"blocks larger than a file call", 2, 48000, 20000, {{"Meter Mode=Out", 7, 1.0}}},
     };
-    for (const MatchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Audio input = testInput(c.channels, c.sampleRate, 0.25);
-        writeAudio(path("in.wav"), input);
-        std::vector<std::string> args{path("in.wav"), path("out.wav"),         "--plugin",     kBundle,
-                                      "--block",      std::to_string(c.block), "--save-state", path("out.state")};
-        // What the host sends: one change per parameter, in the order first named, with the last value.
-        Values expected = kRuntimeDefaults;
-        Changes changes;
-        for (const Change& change : c.changes) {
-            args.insert(args.end(), {"--set", change.arg});
-            expected[slotOf(change.id)] = change.value;
-            auto same =
-                std::find_if(changes.begin(), changes.end(), [&](auto& sent) { return sent.first == change.id; });
-            if (same == changes.end())
-                changes.emplace_back(change.id, change.value);
-            else
-                same->second = change.value;
-        }
-        const Outcome outcome = run(args);
-        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+    for (const MatchCase& c : cases)
+        for (const bool preroll : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (preroll ? ", settled first" : ", cold start"));
+            const Audio input = testInput(c.channels, c.sampleRate, 0.25);
+            writeAudio(path("in.wav"), input);
+            std::vector<std::string> args{
+                path("in.wav"), path("out.wav"),         "--plugin",     kBundle,          "--json",
+                "--block",      std::to_string(c.block), "--save-state", path("out.state")};
+            if (!preroll)
+                args.push_back("--no-preroll");
+            // What the host sends: one change per parameter, in the order first named, with the last value.
+            Values expected = kRuntimeDefaults;
+            Changes changes;
+            for (const Change& change : c.changes) {
+                args.insert(args.end(), {"--set", change.arg});
+                expected[slotOf(change.id)] = change.value;
+                auto same =
+                    std::find_if(changes.begin(), changes.end(), [&](auto& sent) { return sent.first == change.id; });
+                if (same == changes.end())
+                    changes.emplace_back(change.id, change.value);
+                else
+                    same->second = change.value;
+            }
+            const Outcome outcome = run(args);
+            ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
 
-        // The texts were read by the plug-in, and the state holds what was set.
-        EXPECT_EQ(decodeState(readText(path("out.state"))), expected);
-        const Audio output = readAudio(path("out.wav"));
-        EXPECT_EQ(output.format, kFloat64Wav);
-        EXPECT_EQ(output.sampleRate, c.sampleRate);
-        EXPECT_EQ(output.channels, c.channels);
-        expectBitEqual(output.samples, reference(input, c.block, std::nullopt, changes));
-    }
+            // The texts were read by the plug-in, and the state holds what was set.
+            EXPECT_EQ(decodeState(readText(path("out.state"))), expected);
+            const std::int64_t preroll_frames = jsonCount(outcome.out, "prerollFrames");
+            EXPECT_EQ(preroll_frames, preroll ? 3 * c.sampleRate : 0);
+            const Audio output = readAudio(path("out.wav"));
+            EXPECT_EQ(output.format, kFloat64Wav);
+            EXPECT_EQ(output.sampleRate, c.sampleRate);
+            EXPECT_EQ(output.channels, c.channels);
+            expectBitEqual(output.samples, reference(input, c.block, std::nullopt, changes, preroll_frames));
+        }
 }
 
 TEST_F(RenderTest, SavedStateLoadsBeforeTheSettings) {
@@ -215,16 +101,16 @@ TEST_F(RenderTest, SavedStateLoadsBeforeTheSettings) {
     const Values values = decodeState(saved);
 
     // Loaded alone, the state saves back byte for byte, and all ten values reach the processor.
-    Outcome outcome = run({in, path("b.wav"), "--plugin", kBundle, "--block", "256", "--state", path("a.state"),
-                           "--save-state", path("b.state")});
+    Outcome outcome = run({in, path("b.wav"), "--plugin", kBundle, "--no-preroll", "--block", "256", "--state",
+                           path("a.state"), "--save-state", path("b.state")});
     ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
     EXPECT_EQ(readText(path("b.state")), saved);
     expectBitEqual(readAudio(path("b.wav")).samples, reference(input, 256, values, {}));
 
     // Settings apply over the loaded values, and --save-state may update the file the state came from.
     fs::copy_file(path("a.state"), path("c.state"));
-    outcome = run({in, path("c.wav"), "--plugin", kBundle, "--state", path("c.state"), "--set", "module on=on", "--set",
-                   "Gain=@0.9", "--save-state", path("c.state")});
+    outcome = run({in, path("c.wav"), "--plugin", kBundle, "--no-preroll", "--state", path("c.state"), "--set",
+                   "module on=on", "--set", "Gain=@0.9", "--save-state", path("c.state")});
     ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
     Values updated = values;
     updated[kModuleOnSlot] = 1.0;
@@ -233,16 +119,77 @@ TEST_F(RenderTest, SavedStateLoadsBeforeTheSettings) {
     expectBitEqual(readAudio(path("c.wav")).samples, reference(input, 512, values, {{4, 1.0}, {0, 0.9}}));
 }
 
-TEST_F(RenderTest, OutputKeepsTheInputFormatUnlessToldOtherwise) {
+// Peak and RMS of interleaved samples from frame `from` on.
+std::pair<double, double> levelsFrom(const Audio& audio, std::size_t from) {
+    double peak = 0, sum = 0;
+    const std::size_t first = from * static_cast<std::size_t>(audio.channels);
+    for (std::size_t i = first; i < audio.samples.size(); ++i) {
+        peak = std::max(peak, std::fabs(audio.samples[i]));
+        sum += audio.samples[i] * audio.samples[i];
+    }
+    return {peak, std::sqrt(sum / static_cast<double>(audio.samples.size() - first))};
+}
+
+TEST_F(RenderTest, TheSettledPluginSoundsRightFromTheFirstSample) {
+    const std::vector<std::string> settings{"--set", "Gain=10", "--set", "LoFi=on",
+                                            "--set", "Mix=70",  "--set", "Input Gain=-3"};
+    auto render = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args{"--test-signal", path(out), "--format", "float64", "--plugin", kBundle};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+        return readAudio(path(out));
+    };
+    std::vector<std::string> withState = settings;
+    withState.insert(withState.end(), {"--list", "--save-state", path("s.state")});
+    ASSERT_EQ(run(withState).exitCode(), 0);
+
+    // The same values given as a state or as settings give the same file once the plug-in has settled;
+    // started cold, the glides differ.
+    for (const bool preroll : {true, false}) {
+        SCOPED_TRACE(preroll ? "settled" : "cold");
+        std::vector<std::string> set = settings, state{"--state", path("s.state")};
+        if (!preroll) {
+            set.push_back("--no-preroll");
+            state.push_back("--no-preroll");
+        }
+        const Audio bySettings = render("set.wav", set);
+        const Audio byState = render("state.wav", state);
+        if (preroll)
+            expectBitEqual(byState.samples, bySettings.samples);
+        else
+            EXPECT_GT(largestDifference(byState.samples, bySettings.samples), 1e-3);
+    }
+
+    // With the module off and no lo-fi colour the input comes back from the first sample; cold, the
+    // module's fade-out leaks processed sound.
+    const Audio dry = render("dry.wav", {"--set", "Bypass=on", "--no-preroll"});
+    const Audio off = render("off.wav", {"--set", "Module On=off", "--set", "LoFi=off"});
+    const Audio coldOff = render("coldoff.wav", {"--set", "Module On=off", "--set", "LoFi=off", "--no-preroll"});
+    EXPECT_LE(largestDifference(off.samples, dry.samples), 1e-12);
+    EXPECT_GT(largestDifference(coldOff.samples, dry.samples), 0.01);
+
+    // After the first two seconds, settled and cold renders agree: the preroll changes the start only.
+    const Audio settled = render("settled.wav", settings);
+    std::vector<std::string> cold = settings;
+    cold.push_back("--no-preroll");
+    const Audio coldStart = render("cold.wav", cold);
+    const auto [settledPeak, settledRms] = levelsFrom(settled, 2 * 48000);
+    const auto [coldPeak, coldRms] = levelsFrom(coldStart, 2 * 48000);
+    EXPECT_NEAR(20 * std::log10(settledPeak / coldPeak), 0.0, 1e-6);
+    EXPECT_NEAR(20 * std::log10(settledRms / coldRms), 0.0, 1e-6);
+}
+
+TEST_F(RenderTest, OutputContainerFollowsTheExtensionAndKeepsTheEncodingWhereItCan) {
     struct FormatCase {
         const char* in;
         int inFormat;
         const char* out;
         const char* format; // --format, or null
         int outFormat;
-        double tolerance; // against the reference, from the output's quantization
+        double tolerance; // against the reference, from the output's quantization (and dither)
     };
-    const double pcm16 = 2.0 / 32768, pcm24 = 2.0 / 8388608, float32 = 1.0 / 8388608;
+    const double pcm16 = 3.0 / 32768, pcm24 = 2.0 / 8388608, float32 = 1.0 / 8388608;
     const FormatCase cases[] = {
         {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav", nullptr, SF_FORMAT_WAV | SF_FORMAT_PCM_16, pcm16},
         {"in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "out.aif", nullptr, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, pcm24},
@@ -250,34 +197,171 @@ TEST_F(RenderTest, OutputKeepsTheInputFormatUnlessToldOtherwise) {
         {"in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out", nullptr, SF_FORMAT_WAV | SF_FORMAT_FLOAT, float32},
         {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav", "float64", kFloat64Wav, 0.0},
         {"in.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "out.aiff", "pcm24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, pcm24},
+        {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.aiff", nullptr, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, pcm16},
+        {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "out.wav", nullptr, SF_FORMAT_WAV | SF_FORMAT_PCM_24, pcm24},
+        // FLAC holds no float samples: 24-bit, with a note.
+        {"in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.flac", nullptr, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, pcm24},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(std::string(c.in) + " to " + c.out + (c.format ? std::string(" as ") + c.format : ""));
         writeAudio(path(c.in), testInput(2, 44100, 0.2, c.inFormat));
-        std::vector<std::string> args{path(c.in), path(c.out), "--plugin", kModule};
+        std::vector<std::string> args{path(c.in), path(c.out), "--plugin", kModule, "--no-preroll"};
         if (c.format)
             args.insert(args.end(), {"--format", c.format});
         const Outcome outcome = run(args);
         ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        const bool converted = (c.inFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT && !c.format &&
+                               (c.outFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24;
+        EXPECT_EQ(outcome.err.find("writing pcm24") != std::string::npos, converted) << outcome.err;
 
         const Audio input = readAudio(path(c.in)); // as quantized in the file, which is what the tool reads
         const Audio output = readAudio(path(c.out));
         EXPECT_EQ(output.format, c.outFormat);
         EXPECT_EQ(output.sampleRate, 44100);
         EXPECT_EQ(output.channels, 2);
-        const std::vector<double> expected = reference(input, 512, std::nullopt, {});
-        ASSERT_EQ(output.samples.size(), expected.size());
-        double worst = 0;
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            worst = std::max(worst, std::fabs(output.samples[i] - expected[i]));
-        EXPECT_LE(worst, c.tolerance);
+        EXPECT_LE(largestDifference(output.samples, reference(input, 512, std::nullopt, {})), c.tolerance);
         fs::remove(path(c.in));
         fs::remove(path(c.out));
     }
 }
 
+TEST_F(RenderTest, WavTurnsIntoRf64OnlyWhereItsSizesWouldWrap) {
+    using norvel::render::containerForSize;
+    const std::uint64_t limit = 0xFFFFFFFFu - norvel::render::kHeaderAllowance;
+    // A 47-minute 96 kHz stereo float64 render holds about 4.3 GB of samples.
+    const std::uint64_t longRender = 47ull * 60 * 96000 * 2 * 8;
+    struct SizeCase {
+        int container;
+        std::optional<std::uint64_t> bytes;
+        std::optional<int> expected;
+    };
+    const SizeCase cases[] = {
+        {SF_FORMAT_WAV, 1000, SF_FORMAT_WAV},
+        {SF_FORMAT_WAV, limit, SF_FORMAT_WAV},
+        {SF_FORMAT_WAV, limit + 1, SF_FORMAT_RF64},
+        {SF_FORMAT_WAV, longRender, SF_FORMAT_RF64},
+        {SF_FORMAT_WAVEX, longRender, SF_FORMAT_RF64},
+        {SF_FORMAT_WAV, std::nullopt, SF_FORMAT_RF64}, // length unknown: RF64, downgraded on close if it fits
+        {SF_FORMAT_AIFF, limit, SF_FORMAT_AIFF},
+        {SF_FORMAT_AIFF, limit + 1, std::nullopt},
+        {SF_FORMAT_FLAC, 1ull << 40, SF_FORMAT_FLAC},
+    };
+    for (const SizeCase& c : cases)
+        EXPECT_EQ(containerForSize(c.container, c.bytes), c.expected)
+            << std::hex << c.container << " with " << std::dec << (c.bytes ? *c.bytes : 0) << " bytes";
+
+    // A length not known in advance (standard input) is written as RF64 that closes as plain WAV when small.
+    writeAudio(path("in.wav"), testInput(2, 48000, 0.2, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    Launch launch({"-", path("out.wav"), "--plugin", kBundle});
+    launch.stdinPath = path("in.wav");
+    const Outcome outcome = run(launch);
+    ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_EQ(readText(path("out.wav")).substr(0, 4), "RIFF");
+    const Audio output = readAudio(path("out.wav"));
+    EXPECT_EQ(output.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    EXPECT_EQ(output.frames(), 9600u);
+}
+
+TEST_F(RenderTest, SixteenBitOutputIsDitheredReproduciblyUnlessTurnedOff) {
+    writeAudio(path("in.wav"), testInput(2, 44100, 0.3));
+    auto render = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args{path("in.wav"), path(out), "--plugin", kBundle, "--json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+        return outcome.out;
+    };
+    EXPECT_NE(render("a.wav", {"--format", "pcm16"}).find("\"dithered\":true"), std::string::npos);
+    render("b.wav", {"--format", "pcm16"});
+    EXPECT_NE(render("plain.wav", {"--format", "pcm16", "--no-dither"}).find("\"dithered\":false"), std::string::npos);
+    EXPECT_NE(render("wide.wav", {"--format", "pcm24"}).find("\"dithered\":false"), std::string::npos);
+    render("exact.wav", {"--format", "float64"});
+
+    EXPECT_EQ(readText(path("a.wav")), readText(path("b.wav"))); // reproducible
+    const Audio dithered = readAudio(path("a.wav"));
+    const Audio plain = readAudio(path("plain.wav"));
+    const Audio exact = readAudio(path("exact.wav"));
+    // Without dither the float render is converted as libsndfile converts it with clipping on; with dither,
+    // most samples move, by less than two steps.
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(path("converted.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        sf_writef_double(file, exact.samples.data(), static_cast<sf_count_t>(exact.frames()));
+        sf_close(file);
+    }
+    EXPECT_EQ(plain.samples, readAudio(path("converted.wav")).samples);
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < exact.samples.size(); ++i) {
+        EXPECT_LE(std::fabs(dithered.samples[i] - exact.samples[i]), 2.0 / 32768) << "sample " << i;
+        moved += dithered.samples[i] != plain.samples[i];
+    }
+    EXPECT_GT(moved, exact.samples.size() / 3);
+}
+
+TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
+    // Full-scale overs through a bypassed plug-in into 16 bits: each one clips.
+    Audio loud = testInput(1, 44100, 0.1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    std::size_t overs = 0;
+    for (std::size_t i = 0; i < loud.samples.size(); i += 100, ++overs)
+        loud.samples[i] = i % 200 ? 1.5 : -2.0;
+    writeAudio(path("loud.wav"), loud);
+    // A float file with NaN and infinities among its samples.
+    Audio odd = testInput(2, 44100, 0.1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    odd.samples[10] = std::nan("");
+    odd.samples[20] = INFINITY;
+    odd.samples[31] = -INFINITY;
+    writeAudio(path("odd.wav"), odd);
+    // A file whose data ends 1000 frames before its header says.
+    writeAudio(path("cut.wav"), testInput(2, 44100, 0.1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    fs::resize_file(path("cut.wav"), fs::file_size(path("cut.wav")) - 1000 * 4);
+
+    struct WarningCase {
+        std::vector<std::string> args;
+        std::string warning; // empty: none
+        std::string field;   // --json count behind the warning
+        std::int64_t count;
+    };
+    const WarningCase cases[] = {
+        {{path("loud.wav"), path("o.wav"), "--format", "pcm16", "--set", "Bypass=on"},
+         std::to_string(overs) + " samples clipped at full scale (out peak 6.0 dBFS)",
+         "clippedSamples",
+         static_cast<std::int64_t>(overs)},
+        {{path("loud.wav"), path("o.wav"), "--format", "float32", "--set", "Bypass=on"}, "", "clippedSamples", 0},
+        {{path("odd.wav"), path("o.wav")}, "3 samples are not finite numbers", "nonFiniteSamples", 3},
+        {{path("cut.wav"), path("o.wav")}, "premature end of data: 1000 frames", "missingFrames", 1000},
+        {{path("loud.wav"), path("o.wav")}, "", "missingFrames", 0},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.field);
+        for (const bool json : {false, true}) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--plugin", kBundle});
+            if (json)
+                args.push_back("--json");
+            const Outcome outcome = run(args);
+            ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+            if (c.warning.empty()) {
+                EXPECT_EQ(outcome.err, "");
+            } else {
+                EXPECT_NE(outcome.err.find("warning: "), std::string::npos) << outcome.err;
+                EXPECT_NE(outcome.err.find(c.warning), std::string::npos) << outcome.err;
+            }
+            if (json)
+                EXPECT_EQ(jsonCount(outcome.out, c.field), c.count) << outcome.out;
+            else // the figures stay finite
+                EXPECT_EQ(outcome.out.find("nan"), std::string::npos) << outcome.out;
+        }
+    }
+    EXPECT_EQ(run({path("odd.wav"), path("o.wav"), "--plugin", kBundle}).out.find("in peak inf"), std::string::npos);
+}
+
 TEST_F(RenderTest, RendersTheTestSignalThroughTheBundleBuiltNextToIt) {
-    const Outcome outcome = run({path("signal.flac")});
+    const Outcome outcome = run({"--test-signal", path("signal.flac"), "--set", "Gain=30"});
     ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
     const Audio signal = readAudio(path("signal.flac"));
     EXPECT_EQ(signal.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
@@ -289,123 +373,17 @@ TEST_F(RenderTest, RendersTheTestSignalThroughTheBundleBuiltNextToIt) {
         peak = std::max(peak, std::fabs(x));
     EXPECT_GT(peak, 0.5);
     EXPECT_LE(peak, 1.0);
+    EXPECT_NE(outcome.out.find("Gain 30.0 dB \u00b7 Body -1.7 dB \u00b7 Slay 100.0 % \u00b7 LoFi off"),
+              std::string::npos)
+        << outcome.out;
     EXPECT_NE(outcome.out.find("4.00 s at 48000 Hz stereo: in peak "), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("x real time"), std::string::npos) << outcome.out;
-}
 
-// The value column of a parameter's line in the --list output.
-std::string listedValue(const std::string& listing, const std::string& title) {
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);)
-        if (line.compare(0, title.size() + 2, title + "  ") == 0) {
-            const auto start = line.find_first_not_of(' ', title.size());
-            return line.substr(start, line.find("  ", start) - start);
-        }
-    return "(not listed)";
-}
-
-TEST_F(RenderTest, FindsTheBundleFromAMovedBuildTree) {
-    // The tool and the bundle, moved together with their places in the build tree kept.
-    const fs::path build = VARNTESK_BUILD_DIR;
-    const fs::path moved = root / "moved";
-    const fs::path tool = moved / fs::relative(VARNTESK_RENDER_TOOL, build);
-    fs::create_directories(tool.parent_path());
-    fs::copy_file(VARNTESK_RENDER_TOOL, tool);
-    const fs::path bundle = moved / fs::relative(kBundle, build);
-    fs::create_directories(bundle);
-    fs::copy(kBundle, bundle, fs::copy_options::recursive);
-
-    const Outcome outcome = finish(start({"--list", "--set", "Gain=36", "--set", "lofi=on"}, tool.string()));
-    ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
-    EXPECT_EQ(listedValue(outcome.out, "Gain"), "36.0 dB");
-    EXPECT_EQ(listedValue(outcome.out, "LoFi"), "on");
-    EXPECT_EQ(listedValue(outcome.out, "Module On"), "on");
-    EXPECT_EQ(listedValue(outcome.out, "Input Gain"), "0.0 dB");
-    EXPECT_EQ(listedValue(outcome.out, "Meter Mode"), "Gain Reduction");
-}
-
-TEST_F(RenderTest, FailuresGiveTheirExitCodeAndLeaveNothingBehind) {
-    writeAudio(path("in.wav"), testInput(2, 44100, 0.1));
-    writeAudio(path("in.flac"), testInput(2, 44100, 0.1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
-    writeAudio(path("three.wav"), testInput(3, 44100, 0.1));
-    std::ofstream(path("notaudio.txt")) << "not audio";
-    std::ofstream(path("garbage.state")) << std::string(132, 'x');
-    fs::create_directory(path("afolder"));
-    fs::create_symlink(path("in.wav"), path("link.wav"));
-    const std::string original = readText(path("in.wav"));
-    const std::set<std::string> before = workFiles();
-
-    struct FailureCase {
-        const char* name;
-        std::vector<std::string> args; // "$name" is a file in the work folder
-        int exitCode;
-        std::vector<std::string> message; // parts of what it says on stderr
-    };
-    const std::string names = "Preset, Bypass, Gain, Body, Slay, LoFi, Module On, Mix, Input Gain, Meter Mode";
-    const FailureCase cases[] = {
-        {"no output named", {}, 2, {"name an output file"}},
-        {"unknown option", {"$in.wav", "$out.wav", "--gain", "3"}, 2, {"\"--gain\""}},
-        {"a block of no frames", {"$in.wav", "$out.wav", "--block", "0"}, 2, {"--block"}},
-        {"IN is not audio", {"$notaudio.txt", "$out.wav"}, 3, {"notaudio.txt"}},
-        {"IN is missing", {"$missing.wav", "$out.wav"}, 3, {"missing.wav", "No such file"}},
-        {"IN has three channels", {"$three.wav", "$out.wav"}, 3, {"3 channels"}},
-        {"unknown parameter", {"$in.wav", "$out.wav", "--set", "Volume=3"}, 2, {"\"Volume\"", names}},
-        {"text the plug-in refuses",
-         {"$in.wav", "$out.wav", "--set", "Meter Mode=Out"},
-         4,
-         {"\"Out\" for Meter Mode", "getParamValueByString returned kResultFalse", names}},
-        {"normalized value above 1", {"$in.wav", "$out.wav", "--set", "Gain=@1.5"}, 2, {"Gain", "\"@1.5\""}},
-        {"state the plug-in refuses",
-         {"$in.wav", "$out.wav", "--state", "$garbage.state"},
-         4,
-         {"IComponent::setState returned kResultFalse"}},
-        {"state file missing", {"$in.wav", "$out.wav", "--state", "$missing.state"}, 3, {"missing.state"}},
-        {"output folder missing", {"$in.wav", "$nofolder/out.wav"}, 3, {"nofolder"}},
-        {"OUT is a folder", {"$in.wav", "$afolder"}, 3, {"afolder", "is a folder"}},
-        {"OUT is IN through a link", {"$in.wav", "$link.wav"}, 2, {"same file as IN"}},
-        {"--save-state onto IN", {"$in.wav", "$out.wav", "--save-state", "$in.wav"}, 2, {"same file as IN"}},
-        {"--save-state in a missing folder",
-         {"$in.wav", "$out.wav", "--save-state", "$nofolder/s.state"},
-         3,
-         {"nofolder"}},
-        {"FLAC cannot hold floats", {"$in.flac", "$out.flac", "--format", "float32"}, 2, {"FLAC", "float32"}},
-        {"extension names another container", {"$in.wav", "$out.flac"}, 2, {"FLAC", "WAV"}},
-        {"no bundle there", {"$in.wav", "$out.wav", "--plugin", "$nowhere.vst3"}, 3, {"nowhere.vst3"}},
-        {"not a module", {"$in.wav", "$out.wav", "--plugin", "$notaudio.txt"}, 3, {"cannot load"}},
-    };
-    for (const FailureCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> args;
-        for (const std::string& arg : c.args)
-            args.push_back(arg[0] == '$' ? path(arg.substr(1)) : arg);
-        if (std::find(args.begin(), args.end(), "--plugin") == args.end() && !args.empty())
-            args.insert(args.end(), {"--plugin", kBundle});
-        const Outcome outcome = run(args);
-        EXPECT_EQ(outcome.exitCode(), c.exitCode) << outcome.err;
-        for (const std::string& part : c.message)
-            EXPECT_NE(outcome.err.find(part), std::string::npos) << "missing \"" << part << "\" in: " << outcome.err;
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(workFiles(), before);
-    }
-    EXPECT_EQ(readText(path("in.wav")), original);
-}
-
-TEST_F(RenderTest, AnInterruptedRunLeavesNothingBehind) {
-    writeAudio(path("long.wav"), testInput(1, 48000, 60.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-    const std::set<std::string> before = workFiles();
-    const pid_t pid = start({path("long.wav"), path("out.wav"), "--plugin", kBundle, "--block", "64"});
-    // Interrupt once the output is being written.
-    bool writing = false;
-    for (int wait = 0; wait < 10000 && !writing; ++wait) {
-        writing = workFiles() != before;
-        if (!writing)
-            usleep(1000);
-    }
-    EXPECT_TRUE(writing);
-    kill(pid, SIGINT);
-    const Outcome outcome = finish(pid);
-    EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGINT) << outcome.err;
-    EXPECT_EQ(workFiles(), before);
+    // Quiet: nothing on standard output, the same audio.
+    const Outcome quiet = run({"--test-signal", path("quiet.flac"), "--set", "Gain=30", "-q"});
+    ASSERT_EQ(quiet.exitCode(), 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(readAudio(path("quiet.flac")).samples, signal.samples);
 }
 
 } // namespace

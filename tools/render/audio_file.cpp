@@ -1,12 +1,16 @@
 #include "audio_file.h"
 
+#include "container_size.h"
 #include "failure.h"
 #include "pending_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace norvel::render {
@@ -22,13 +26,14 @@ int family(int container) {
 }
 
 const char* containerName(int container) {
-    if (isWave(container))
+    if (isWave(container) || container == SF_FORMAT_RF64)
         return "WAV";
     return container == SF_FORMAT_AIFF ? "AIFF" : "FLAC";
 }
 
 bool takesContainer(int container) {
-    return isWave(container) || container == SF_FORMAT_AIFF || container == SF_FORMAT_FLAC;
+    return isWave(container) || container == SF_FORMAT_RF64 || container == SF_FORMAT_AIFF ||
+           container == SF_FORMAT_FLAC;
 }
 
 bool takesEncoding(int encoding) {
@@ -46,10 +51,6 @@ bool takesEncoding(int encoding) {
     }
 }
 
-bool isInteger(int encoding) {
-    return encoding != SF_FORMAT_FLOAT && encoding != SF_FORMAT_DOUBLE;
-}
-
 int encodingOf(SampleFormat format) {
     switch (format) {
     case SampleFormat::Float32:
@@ -64,10 +65,28 @@ int encodingOf(SampleFormat format) {
     return SF_FORMAT_PCM_24;
 }
 
-// The container that a file name's extension names, if any.
+int bytesPerSample(int encoding) {
+    switch (encoding) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+// The container that a file name's extension names: nothing without an extension, 0 for one of another
+// kind.
 std::optional<int> containerNamedBy(const std::string& path) {
     const auto dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+    const auto slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return std::nullopt;
     std::string extension = path.substr(dot + 1);
     for (char& c : extension)
@@ -78,7 +97,54 @@ std::optional<int> containerNamedBy(const std::string& path) {
         return SF_FORMAT_AIFF;
     if (extension == "flac")
         return SF_FORMAT_FLAC;
-    return std::nullopt;
+    return 0;
+}
+
+bool startsLikeAudio(int fd) {
+    char magic[4] = {};
+    if (pread(fd, magic, sizeof magic, 0) != static_cast<ssize_t>(sizeof magic))
+        return false;
+    for (const char* known : {"RIFF", "RF64", "FORM", "fLaC"})
+        if (std::memcmp(magic, known, sizeof magic) == 0)
+            return true;
+    return false;
+}
+
+std::uint32_t little32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint32_t big32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+// Bytes of samples that a WAV or AIFF header announces but the file does not hold. libsndfile quietly
+// shortens such a file to what is there, so the header is read here: the chunks are walked to the sample
+// data ('data' in WAV, 'SSND' in AIFF), whose declared size is compared with the bytes after its start.
+std::uint64_t missingDataBytes(int fd, int container) {
+    const bool wave = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
+    if (!wave && container != SF_FORMAT_AIFF)
+        return 0;
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return 0;
+    const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+    std::uint64_t at = 12; // after "RIFF" size "WAVE" or "FORM" size "AIFF"
+    unsigned char header[16];
+    while (at + 8 <= fileSize && pread(fd, header, sizeof header, static_cast<off_t>(at)) >= 8) {
+        const std::uint64_t size = wave ? little32(header + 4) : big32(header + 4);
+        if (std::memcmp(header, wave ? "data" : "SSND", 4) == 0) {
+            if (size == 0 || size == 0xFFFFFFFFu)
+                return 0; // written by a streaming writer that did not know the length
+            // AIFF's sample data starts after an offset field and a block size, and the given offset.
+            const std::uint64_t start = wave ? at + 8 : at + 16 + big32(header + 8);
+            const std::uint64_t declared = wave ? size : size - std::min<std::uint64_t>(size, 8 + big32(header + 8));
+            const std::uint64_t present = fileSize > start ? fileSize - start : 0;
+            return declared > present ? declared - present : 0;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return 0;
 }
 
 } // namespace
@@ -91,18 +157,38 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
             ::close(fd_);
         throw Failure(kExitFile, "IN \"" + path + "\": " + what);
     };
-    // Opened by us, so that a name such as "-" is a file like any other.
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened by us, so that a name such as "-" is handled here and not by libsndfile.
+    fd_ = path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         fail(std::strerror(errno));
+    struct stat status {};
+    if (fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode))
+        fail("is a folder, not an audio file");
+    lengthKnown_ = S_ISREG(status.st_mode);
+    const bool looksLikeAudio = lengthKnown_ && startsLikeAudio(fd_);
     file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
-    if (!file_)
-        fail(std::string("not an audio file we can read (") + sf_strerror(nullptr) + ")");
+    if (!file_) {
+        fd_ = -1; // libsndfile closes the descriptor of a file it fails to open
+        const std::string reason = sf_strerror(nullptr);
+        fail(looksLikeAudio ? "the file is damaged: its header is cut off or broken (" + reason + ")"
+                            : "not an audio file we can read (" + reason + ")");
+    }
     const int container = info_.format & SF_FORMAT_TYPEMASK;
     if (!takesContainer(container) || !takesEncoding(info_.format & SF_FORMAT_SUBMASK))
         fail("unsupported format: WAV, AIFF and FLAC with integer or float samples are supported");
     if (info_.channels != 1 && info_.channels != 2)
         fail("has " + std::to_string(info_.channels) + " channels; only mono and stereo are supported");
+    if (lengthKnown_)
+        cutOffFrames_ =
+            static_cast<sf_count_t>(missingDataBytes(fd_, container) /
+                                    (static_cast<std::uint64_t>(info_.channels) *
+                                     static_cast<std::uint64_t>(bytesPerSample(info_.format & SF_FORMAT_SUBMASK))));
+}
+
+sf_count_t AudioReader::missingFrames() const {
+    // FLAC keeps its announced length; a cut-off FLAC file delivers fewer frames.
+    const sf_count_t undelivered = lengthKnown_ && delivered_ < info_.frames ? info_.frames - delivered_ : 0;
+    return std::max(cutOffFrames_, undelivered);
 }
 
 AudioReader::~AudioReader() {
@@ -114,49 +200,80 @@ sf_count_t AudioReader::read(double* interleaved, sf_count_t count) {
     const sf_count_t got = sf_readf_double(file_, interleaved, count);
     if (got < count && sf_error(file_) != SF_ERR_NO_ERROR)
         throw Failure(kExitFile, "IN \"" + path_ + "\": cannot read: " + sf_strerror(file_));
+    delivered_ += got;
     return got;
 }
 
-int outputFormat(std::optional<int> inputFormat, std::optional<SampleFormat> requested, const std::string& outPath,
-                 int channels, int sampleRate) {
-    const std::optional<int> named = containerNamedBy(outPath);
-    int container = 0;
-    int encoding = 0;
+OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFormat> requested,
+                          const std::string& outPath, int channels, int sampleRate) {
+    const std::optional<int> named = outPath == "-" ? std::nullopt : containerNamedBy(outPath);
+    if (named == 0)
+        throw Failure(kExitUsage,
+                      "OUT \"" + outPath + "\": end the name in .wav, .aiff or .flac to choose the container");
+    int container = SF_FORMAT_WAV;
+    int encoding = SF_FORMAT_PCM_24;
     if (inputFormat) {
         container = *inputFormat & SF_FORMAT_TYPEMASK;
         encoding = *inputFormat & SF_FORMAT_SUBMASK;
-        if (named && family(*named) != family(container))
-            throw Failure(kExitUsage, std::string("OUT \"") + outPath + "\" is named as a " + containerName(*named) +
-                                          " file, but the output keeps the input's container, " +
-                                          containerName(container));
-    } else {
-        if (!named)
-            throw Failure(kExitUsage,
-                          "OUT \"" + outPath + "\": end the name in .wav, .aiff or .flac to choose the container");
-        container = *named;
-        encoding = SF_FORMAT_PCM_24;
+        if (container == SF_FORMAT_RF64)
+            container = SF_FORMAT_WAV; // RF64 again only if the output needs it
     }
-    if (requested)
-        encoding = encodingOf(*requested);
+    if (named && family(*named) != family(container))
+        container = *named;
+    else if (!named && !inputFormat && outPath != "-")
+        throw Failure(kExitUsage,
+                      "OUT \"" + outPath + "\": end the name in .wav, .aiff or .flac to choose the container");
+
+    OutputFormat chosen;
     SF_INFO info{};
-    info.format = container | encoding;
     info.channels = channels;
     info.samplerate = sampleRate;
-    if (!sf_format_check(&info))
-        throw Failure(kExitUsage, std::string(containerName(container)) + " files cannot hold " +
-                                      (requested ? sampleFormatName(*requested) : "these") + " samples");
-    return info.format;
+    info.format = container | (requested ? encodingOf(*requested) : encoding);
+    if (!sf_format_check(&info)) {
+        if (requested)
+            throw Failure(kExitUsage, std::string(containerName(container)) + " files cannot hold " +
+                                          sampleFormatName(*requested) + " samples");
+        info.format = container | SF_FORMAT_PCM_24;
+        chosen.note = std::string(containerName(container)) +
+                      " files cannot hold the input's samples; writing pcm24 (choose with --format)";
+    }
+    chosen.format = info.format;
+    return chosen;
 }
 
-AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sampleRate) : pending_(file) {
+bool isIntegerEncoding(int format) {
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    return encoding != SF_FORMAT_FLOAT && encoding != SF_FORMAT_DOUBLE;
+}
+
+double quantizationStep(int format) {
+    return isIntegerEncoding(format) ? std::ldexp(1.0, 1 - 8 * bytesPerSample(format & SF_FORMAT_SUBMASK)) : 0.0;
+}
+
+AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sampleRate, sf_count_t expectedFrames)
+    : pending_(file) {
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    frameBytes_ = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bytesPerSample(encoding));
+    const std::optional<std::uint64_t> expectedBytes =
+        expectedFrames > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(expectedFrames) * frameBytes_)
+                           : std::nullopt;
+    const std::optional<int> container = containerForSize(format & SF_FORMAT_TYPEMASK, expectedBytes);
+    if (!container)
+        fail(std::string(containerName(format & SF_FORMAT_TYPEMASK)) +
+             " files cannot hold 4 GiB of samples or more; write a .wav (RF64) or .flac file");
+    container_ = *container;
     SF_INFO info{};
-    info.format = format;
+    info.format = container_ | encoding;
     info.channels = channels;
     info.samplerate = sampleRate;
     file_ = sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!file_)
         fail(sf_strerror(nullptr));
-    if (isInteger(format & SF_FORMAT_SUBMASK))
+    // The PEAK chunk of float files carries the time of writing: without it, equal renders are equal files.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (container_ == SF_FORMAT_RF64)
+        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    if (isIntegerEncoding(format))
         sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
@@ -166,6 +283,10 @@ AudioWriter::~AudioWriter() {
 }
 
 void AudioWriter::write(const double* interleaved, sf_count_t count) {
+    dataBytes_ += static_cast<std::uint64_t>(count) * frameBytes_;
+    if (!dataFits(container_, dataBytes_))
+        fail(std::string(containerName(container_)) +
+             " files cannot hold 4 GiB of samples or more; write a .wav (RF64) or .flac file");
     if (sf_writef_double(file_, interleaved, count) != count)
         fail(sf_strerror(file_));
 }
@@ -177,7 +298,7 @@ void AudioWriter::close() {
         fail(sf_error_number(error));
 }
 
-void AudioWriter::fail(const char* what) const {
+void AudioWriter::fail(const std::string& what) const {
     throw Failure(kExitFile, pending_.role() + " \"" + pending_.path() + "\": cannot write: " + what);
 }
 

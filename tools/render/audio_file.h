@@ -1,11 +1,13 @@
 #pragma once
-// Audio files through libsndfile: WAV, AIFF and FLAC, integer or float samples, mono or stereo.
+// Audio files through libsndfile: WAV (RF64 when large), AIFF and FLAC, integer or float samples, mono or
+// stereo.
 
 #include "audio_source.h"
 #include "command_line.h"
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,7 +17,8 @@ class PendingFile;
 
 class AudioReader final : public AudioSource {
 public:
-    // Throws Failure(kExitFile) when the file cannot be opened or holds audio we do not take.
+    // `path` "-" is standard input. Throws Failure(kExitFile) when the file cannot be opened or holds audio
+    // we do not take.
     explicit AudioReader(const std::string& path);
     ~AudioReader() override;
     AudioReader(const AudioReader&) = delete;
@@ -23,30 +26,46 @@ public:
 
     int sampleRate() const override { return info_.samplerate; }
     int channels() const override { return info_.channels; }
-    sf_count_t frames() const override { return info_.frames; }
+    sf_count_t frames() const override { return lengthKnown_ ? info_.frames : 0; }
     sf_count_t read(double* interleaved, sf_count_t count) override;
 
     // libsndfile's container and encoding bits.
     int format() const { return info_.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK); }
+    // Frames that the header announces but the file does not hold (known once read to the end).
+    sf_count_t missingFrames() const;
 
 private:
     std::string path_;
     int fd_ = -1;
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
+    bool lengthKnown_ = false; // a regular file: its header's length can be checked against its data
+    sf_count_t delivered_ = 0;
+    sf_count_t cutOffFrames_ = 0; // announced by a WAV or AIFF header beyond the file's end
 };
 
-// The output's container and encoding: those of the input (for the test signal, the container that the
-// extension of `outPath` names, with 24-bit samples), with the encoding that --format asks for.
-// Throws Failure(kExitUsage) when OUT's extension names another container or the container cannot
-// hold the encoding.
-int outputFormat(std::optional<int> inputFormat, std::optional<SampleFormat> requested, const std::string& outPath,
-                 int channels, int sampleRate);
+// The output's container and encoding.
+struct OutputFormat {
+    int format = 0;   // libsndfile's container and encoding bits
+    std::string note; // why the encoding differs from the input's, if it does
+};
+
+// The container that OUT's extension names (.wav, .aiff, .flac), else the input's (WAV for the test signal
+// written to standard output); the encoding that --format asks for, else the input's where the container
+// takes it, else 24-bit. Throws Failure(kExitUsage) for an extension of another kind, or a --format that
+// the container cannot hold.
+OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFormat> requested,
+                          const std::string& outPath, int channels, int sampleRate);
+
+bool isIntegerEncoding(int format);
+// The full-scale step of an integer encoding (1/32768 for 16 bits); 0 for float encodings.
+double quantizationStep(int format);
 
 class AudioWriter {
 public:
-    // Writes into the pending file's temporary; throws Failure(kExitFile).
-    AudioWriter(PendingFile& file, int format, int channels, int sampleRate);
+    // Writes into the pending file; `expectedFrames` (0: unknown) chooses RF64 for WAV data of 4 GiB or
+    // more. Throws Failure(kExitFile), also for AIFF data that cannot fit.
+    AudioWriter(PendingFile& file, int format, int channels, int sampleRate, sf_count_t expectedFrames);
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
@@ -57,10 +76,13 @@ public:
     void close();
 
 private:
-    [[noreturn]] void fail(const char* what) const;
+    [[noreturn]] void fail(const std::string& what) const;
 
     PendingFile& pending_;
     SNDFILE* file_ = nullptr;
+    int container_ = 0;
+    std::uint64_t frameBytes_ = 0;
+    std::uint64_t dataBytes_ = 0;
 };
 
 } // namespace norvel::render

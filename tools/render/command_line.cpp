@@ -3,30 +3,46 @@
 #include "failure.h"
 
 #include <charconv>
+#include <set>
 
 namespace norvel::render {
 
-const char kUsage[] = R"(usage: varntesk-render IN OUT [options]   process the audio file IN into OUT
-       varntesk-render OUT [options]      render a built-in test signal (drum hits and a tone) into OUT
-       varntesk-render --list [--plugin BUNDLE] [--state FILE] [--set NAME=TEXT]... [--save-state FILE]
+const char kUsage[] = R"(usage: varntesk-render IN OUT [options]            process the audio file IN into OUT
+       varntesk-render IN... --out-dir DIR [options]  process each IN into DIR, under the same name
+       varntesk-render --test-signal OUT [options]   render a built-in test signal (drum hits and a tone)
+       varntesk-render --list [options]              show the parameters, their values and ranges
+IN and OUT may be "-": standard input and standard output.
 
 options:
-  --set NAME=TEXT    set a parameter from text, read by the plug-in as it reads typed values
-                     (Gain=30, LoFi=on); NAME=@0.8 sets the normalized value. Names ignore case.
-  --state FILE       load a saved state before the --set values
+  --set NAME=VALUE   set a parameter as its text shows it (Gain=30, LoFi=on, "Meter Mode=Out");
+                     switches take on/off, 1/0, true/false, yes/no; NAME=@0.8 sets the normalized
+                     value. Names ignore case.
+  --state FILE       load a state saved with --save-state before the --set values
+  --preset FILE      load a .vstpreset file before the --set values
   --save-state FILE  save the state with the --set values applied
+  --no-preroll       start from the plug-in's power-on state; by default it first runs on silence
+                     until every fade and glide has settled, as in a host that was already playing
+  --format F         output samples: float32, float64, pcm24 or pcm16 (default: as IN where OUT's
+                     container takes it, else pcm24; pcm24 for the test signal)
+  --no-dither        truncate 16-bit output instead of adding reproducible triangular dither
+  --out-dir DIR      write each input's output into DIR under the input's name
   --block N          frames per process call, 1 to 65536 (default 512)
-  --format F         output samples: float32, float64, pcm24 or pcm16 (default: as IN; pcm24 for
-                     the test signal)
-  --plugin BUNDLE    the .vst3 bundle folder or its .so (default: the one built next to this tool)
-  --list             list the parameters with their current values, then stop
+  --plugin BUNDLE    the .vst3 bundle folder or its .so (default: the first found beside this tool,
+                     in $VST3_PATH, ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3)
+  --json             print the summary as JSON, one object per output
+  -q, --quiet        print only warnings and errors
+  -v, --verbose      add the plug-in's calls and result codes to error messages
+  --version          show the version
   -h, --help         show this help
   --                 the arguments after it are file names, even those that begin with -
+Options that take a value also take it as --option=VALUE.
 
-Audio files are WAV, AIFF or FLAC, mono or stereo, with integer or float samples. OUT keeps the
-format and sample rate of IN; for the test signal the extension of OUT (.wav, .aiff, .flac) picks
-the container. IN is never overwritten, and OUT appears only when it is complete.
-Exit status: 0 done, 2 usage error, 3 file error, 4 the plug-in refused a call.
+OUT's extension (.wav, .aiff, .flac) picks its container; without one, OUT keeps IN's. WAV outputs
+of 4 GiB or more are written as RF64. IN is never overwritten, and a file OUT appears only when it
+is complete; pipes and devices are written directly.
+Exit status: 0 done, 1 fault of this tool, 2 usage error or a value a parameter does not take,
+3 a file that cannot be read or written (or a state, preset or sample rate the plug-in does not
+take), 4 the plug-in failed a call it should not fail.
 )";
 
 namespace {
@@ -57,8 +73,60 @@ SampleFormat parseFormat(const std::string& text) {
 Setting parseSetting(const std::string& text) {
     const auto equals = text.find('=');
     if (equals == std::string::npos || equals == 0)
-        throw usage("--set takes NAME=TEXT or NAME=@VALUE, not \"" + text + "\"");
+        throw usage("--set takes NAME=VALUE or NAME=@NORMALIZED, not \"" + text + "\"");
     return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+struct Switch {
+    const char* name;
+    bool Options::*field;
+    bool value;
+};
+
+const Switch kSwitches[] = {
+    {"--list", &Options::list, true},
+    {"--quiet", &Options::quiet, true},
+    {"-q", &Options::quiet, true},
+    {"--verbose", &Options::verbose, true},
+    {"-v", &Options::verbose, true},
+    {"--json", &Options::json, true},
+    {"--no-preroll", &Options::preroll, false},
+    {"--no-dither", &Options::dither, false},
+    {"--version", &Options::version, true},
+    {"--help", &Options::help, true},
+    {"-h", &Options::help, true},
+};
+
+// What the command line says before it is checked as a whole.
+struct Parsed {
+    Options options;
+    std::string testSignalOut;
+    std::string outDir;
+};
+
+// The options that take a value, each given at most once except --set.
+struct Valued {
+    const char* name;
+    void (*apply)(Parsed&, const std::string&);
+};
+
+const Valued kValued[] = {
+    {"--set", [](Parsed& p, const std::string& v) { p.options.settings.push_back(parseSetting(v)); }},
+    {"--state", [](Parsed& p, const std::string& v) { p.options.stateIn = v; }},
+    {"--preset", [](Parsed& p, const std::string& v) { p.options.presetIn = v; }},
+    {"--save-state", [](Parsed& p, const std::string& v) { p.options.stateOut = v; }},
+    {"--plugin", [](Parsed& p, const std::string& v) { p.options.plugin = v; }},
+    {"--block", [](Parsed& p, const std::string& v) { p.options.blockSize = parseBlockSize(v); }},
+    {"--format", [](Parsed& p, const std::string& v) { p.options.format = parseFormat(v); }},
+    {"--test-signal", [](Parsed& p, const std::string& v) { p.testSignalOut = v; }},
+    {"--out-dir", [](Parsed& p, const std::string& v) { p.outDir = v; }},
+};
+
+std::string baseName(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    return trimmed.substr(trimmed.rfind('/') + 1);
 }
 
 } // namespace
@@ -78,79 +146,89 @@ const char* sampleFormatName(SampleFormat format) {
 }
 
 Options parseCommandLine(int argc, const char* const* argv) {
-    Options options;
+    Parsed parsed;
+    Options& options = parsed.options;
+    std::string& testSignalOut = parsed.testSignalOut;
+    std::string& outDir = parsed.outDir;
     std::vector<std::string> positional;
-    bool blockGiven = false;
+    std::set<std::string> given;
     bool optionsEnded = false;
 
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-') {
-            positional.push_back(arg);
+        std::string arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            positional.push_back(arg); // "-" included: standard input or output
             continue;
         }
         if (arg == "--") {
             optionsEnded = true;
             continue;
         }
-        if (arg == "-h" || arg == "--help") {
-            options.help = true;
-            return options;
+        std::optional<std::string> attached; // --option=VALUE
+        const auto equals = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            attached = arg.substr(equals + 1);
+            arg.resize(equals);
         }
-        if (arg == "--list") {
-            options.list = true;
-            continue;
-        }
-        const bool takesValue = arg == "--set" || arg == "--state" || arg == "--save-state" || arg == "--block" ||
-                                arg == "--plugin" || arg == "--format";
-        if (!takesValue)
-            throw usage("unknown option \"" + arg + "\"");
-        if (i + 1 == argc)
-            throw usage(arg + " needs a value");
-        const std::string value = argv[++i];
 
-        auto once = [&](std::string& field) {
-            if (!field.empty())
-                throw usage(arg + " is given twice");
-            if (value.empty())
-                throw usage(arg + " needs a non-empty value");
-            field = value;
-        };
-        if (arg == "--set") {
-            options.settings.push_back(parseSetting(value));
-        } else if (arg == "--state") {
-            once(options.stateIn);
-        } else if (arg == "--save-state") {
-            once(options.stateOut);
-        } else if (arg == "--plugin") {
-            once(options.plugin);
-        } else if (arg == "--block") {
-            if (blockGiven)
-                throw usage("--block is given twice");
-            blockGiven = true;
-            options.blockSize = parseBlockSize(value);
-        } else {
-            if (options.format)
-                throw usage("--format is given twice");
-            options.format = parseFormat(value);
-        }
+        bool known = false;
+        for (const Switch& s : kSwitches)
+            if (arg == s.name) {
+                if (attached)
+                    throw usage(arg + " takes no value");
+                options.*s.field = s.value;
+                known = true;
+            }
+        for (const Valued& v : kValued)
+            if (arg == v.name) {
+                if (!attached && i + 1 == argc)
+                    throw usage(arg + " needs a value");
+                const std::string value = attached ? *attached : argv[++i];
+                if (value.empty())
+                    throw usage(arg + " needs a non-empty value");
+                if (arg != "--set" && !given.insert(arg).second)
+                    throw usage(arg + " is given twice");
+                v.apply(parsed, value);
+                known = true;
+            }
+        if (!known)
+            throw usage("unknown option \"" + arg + "\"");
     }
+    if (options.help || options.version)
+        return options;
 
     for (const std::string& path : positional)
         if (path.empty())
             throw usage("a file name is empty");
+    if (!options.stateIn.empty() && !options.presetIn.empty())
+        throw usage("--state and --preset both load a whole state: give one of them");
     if (options.list) {
-        if (!positional.empty() || blockGiven || options.format)
-            throw usage("--list renders nothing: it takes no files, --block or --format");
+        if (!positional.empty() || given.count("--block") || options.format || !testSignalOut.empty() ||
+            !outDir.empty())
+            throw usage("--list renders nothing: it takes no files, --test-signal, --out-dir, --block or --format");
         return options;
     }
-    if (positional.size() == 1) {
-        options.output = positional[0];
+    if (!testSignalOut.empty()) {
+        if (!positional.empty() || !outDir.empty())
+            throw usage("--test-signal OUT renders the built-in signal: it takes no other file names");
+        options.jobs.push_back({std::string(), testSignalOut});
+    } else if (!outDir.empty()) {
+        if (positional.empty())
+            throw usage("--out-dir DIR needs at least one input file");
+        for (const std::string& input : positional) {
+            if (input == "-")
+                throw usage("--out-dir takes files, not standard input");
+            options.jobs.push_back({input, outDir + "/" + baseName(input)});
+        }
     } else if (positional.size() == 2) {
-        options.input = positional[0];
-        options.output = positional[1];
+        options.jobs.push_back({positional[0], positional[1]});
+    } else if (positional.size() == 1) {
+        throw usage("name the output file too: varntesk-render " + positional[0] +
+                    " OUT (the input is never overwritten; --test-signal OUT renders the built-in signal)");
+    } else if (positional.empty()) {
+        throw usage("name an input and an output file: varntesk-render IN OUT");
     } else {
-        throw usage(positional.empty() ? "name an output file" : "too many file names");
+        throw usage("too many file names: give IN OUT, or several inputs with --out-dir DIR");
     }
     return options;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The command line: what to render, with which settings, through which plug-in.
+// The command line: what to render, with which settings, through which plug-in, and how to report it.
 
 #include <optional>
 #include <string>
@@ -19,17 +19,29 @@ struct Setting {
     std::string text;
 };
 
-struct Options {
-    bool help = false;
-    bool list = false;
+// Where the audio comes from and goes to. "-" is standard input or output.
+struct Job {
     std::string input; // empty: the built-in test signal
     std::string output;
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool list = false;
+    bool quiet = false;
+    bool verbose = false;
+    bool json = false;
+    bool preroll = true;
+    bool dither = true;
+    std::vector<Job> jobs; // one per input; none with --list
     std::vector<Setting> settings;
     std::string stateIn;
+    std::string presetIn;
     std::string stateOut;
-    std::string plugin; // empty: the bundle next to the tool
+    std::string plugin; // empty: searched for
     int blockSize = 512;
-    std::optional<SampleFormat> format; // none: the input's own
+    std::optional<SampleFormat> format; // none: the input's own where OUT's container takes it
 };
 
 extern const char kUsage[];

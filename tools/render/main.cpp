@@ -3,11 +3,16 @@
 #include "audio_file.h"
 #include "command_line.h"
 #include "failure.h"
+#include "parameter_input.h"
+#include "parameter_notes.h"
 #include "pending_file.h"
 #include "plugin_instance.h"
 #include "render.h"
+#include "report.h"
 #include "test_signal.h"
 #include "vst3_module.h"
+
+#include "varntesk_version.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,29 +25,49 @@
 namespace norvel::render {
 namespace {
 
-// Outputs must never land on an input, whatever path names it; only --save-state may update the --state
-// file it was loaded from.
-void checkOutputsSpareInputs(const Options& options) {
-    struct Named {
-        const std::string* path;
-        const char* role;
-    };
-    const Named inputs[] = {{&options.input, "IN"}, {&options.stateIn, "--state"}};
-    const Named outputs[] = {{&options.output, "OUT"}, {&options.stateOut, "--save-state"}};
-    for (const Named& output : outputs)
-        for (const Named& input : inputs) {
-            const bool updatesState = output.path == &options.stateOut && input.path == &options.stateIn;
-            if (!output.path->empty() && !input.path->empty() && !updatesState && sameFile(*output.path, *input.path))
-                throw Failure(kExitUsage, std::string(output.role) + " \"" + *output.path + "\" is the same file as " +
-                                              input.role + "; inputs are never overwritten");
-        }
-    if (!options.output.empty() && !options.stateOut.empty() && sameFile(options.output, options.stateOut))
-        throw Failure(kExitUsage, "OUT and --save-state name the same file");
+void warn(const std::string& message) {
+    std::fprintf(stderr, "varntesk-render: warning: %s\n", message.c_str());
 }
 
-std::vector<char> readStateFile(const std::string& path) {
-    constexpr std::size_t kLimit = 1 << 20; // far above any saved state; keeps a wrong file out of memory
-    auto fail = [&](const std::string& what) { return Failure(kExitFile, "--state \"" + path + "\": " + what); };
+void printFailure(const Failure& failure, bool verbose) {
+    std::fprintf(stderr, "varntesk-render: %s\n", failure.what());
+    if (verbose && !failure.detail.empty())
+        std::fprintf(stderr, "  (%s)\n", failure.detail.c_str());
+}
+
+// Outputs must never land on an input, whatever path names it, nor two outputs on one file; only
+// --save-state may update the --state file it was loaded from.
+void checkOutputsSpareInputs(const Options& options) {
+    struct Named {
+        std::string path;
+        std::string role;
+    };
+    std::vector<Named> inputs{{options.stateIn, "--state"}, {options.presetIn, "--preset"}};
+    std::vector<Named> outputs{{options.stateOut, "--save-state"}};
+    for (const Job& job : options.jobs) {
+        inputs.push_back({job.input, "IN \"" + job.input + "\""});
+        outputs.push_back({job.output, "OUT"});
+    }
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+        const Named& output = outputs[o];
+        if (output.path.empty())
+            continue;
+        for (const Named& input : inputs) {
+            const bool updatesState = o == 0 && input.role == "--state";
+            if (!input.path.empty() && !updatesState && sameFile(output.path, input.path))
+                throw Failure(kExitUsage, output.role + " \"" + output.path + "\" is the same file as " + input.role +
+                                              "; inputs are never overwritten");
+        }
+        for (std::size_t other = 0; other < o; ++other)
+            if (!outputs[other].path.empty() && sameFile(output.path, outputs[other].path))
+                throw Failure(kExitUsage, "\"" + output.path + "\" would be written twice (as " + outputs[other].role +
+                                              " and " + output.role + ")");
+    }
+}
+
+std::vector<char> readSmallFile(const std::string& path, const std::string& role) {
+    constexpr std::size_t kLimit = 1 << 20; // far above any saved state or preset; keeps a wrong file out of memory
+    auto fail = [&](const std::string& what) { return Failure(kExitFile, role + " \"" + path + "\": " + what); };
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw fail(std::strerror(errno));
@@ -61,80 +86,177 @@ std::vector<char> readStateFile(const std::string& path) {
     }
     close(fd);
     if (error)
-        throw fail(std::strerror(error));
+        throw fail(error == EISDIR ? "is a folder, not a file" : std::strerror(error));
     if (size > kLimit)
-        throw fail("larger than 1 MiB, so not a saved state");
+        throw fail("larger than 1 MiB, so not a saved state or preset");
     bytes.resize(size);
     return bytes;
 }
 
-void listParameters(const PluginInstance& plugin) {
-    int width = 4;
-    for (const auto& parameter : plugin.parameters())
-        width = std::max(width, static_cast<int>(parameter.title.size()));
-    std::printf("%-*s  %-16s  %s\n", width, "NAME", "VALUE", "NORMALIZED");
+// A plug-in instance with the loaded state or preset and the settings applied; `warnings` collects what the
+// settings gave cause for.
+std::unique_ptr<PluginInstance> configuredPlugin(const Vst3Module& module, const Options& options,
+                                                 const std::vector<char>& loaded, std::vector<std::string>* warnings) {
+    auto plugin = std::make_unique<PluginInstance>(module.factory());
+    if (!options.stateIn.empty())
+        plugin->loadState(loaded, "--state \"" + options.stateIn + "\"");
+    if (!options.presetIn.empty())
+        plugin->loadPreset(loaded, "--preset \"" + options.presetIn + "\"");
+    for (const Setting& setting : options.settings)
+        if (std::optional<std::string> warning = applySetting(*plugin, setting); warning && warnings)
+            warnings->push_back(*warning);
+    return plugin;
+}
+
+void listParameters(const PluginInstance& plugin, FILE* to) {
+    int width[3] = {4, 5, 5};
     for (const auto& parameter : plugin.parameters()) {
-        const std::string text = plugin.valueText(parameter);
-        std::printf("%-*s  %-16s  @%.6g\n", width, parameter.title.c_str(), text.empty() ? "-" : text.c_str(),
-                    plugin.normalized(parameter));
+        width[0] = std::max(width[0], static_cast<int>(parameter.title.size()));
+        width[1] = std::max(width[1], static_cast<int>(plugin.valueText(parameter).size()));
+        width[2] = std::max(width[2], static_cast<int>(rangeText(plugin, parameter).size()));
+    }
+    std::fprintf(to, "%-*s  %-*s  %-*s  %s\n", width[0], "NAME", width[1], "VALUE", width[2], "RANGE", "WHAT IT DOES");
+    for (const auto& parameter : plugin.parameters())
+        std::fprintf(to, "%-*s  %-*s  %-*s  %s\n", width[0], parameter.title.c_str(), width[1],
+                     plugin.valueText(parameter).c_str(), width[2], rangeText(plugin, parameter).c_str(),
+                     parameterNote(parameter.title));
+}
+
+void printHelp(const Options& options) {
+    std::fputs(kUsage, stdout);
+    try {
+        Vst3Module module(Vst3Module::locate(options.plugin));
+        PluginInstance plugin(module.factory());
+        std::printf("\nparameters of %s, with their defaults:\n", plugin.name().c_str());
+        listParameters(plugin, stdout);
+    } catch (const Failure& failure) {
+        std::printf("\n(the parameter list needs the plug-in: %s)\n", failure.what());
     }
 }
 
-int run(int argc, const char* const* argv) {
-    const Options options = parseCommandLine(argc, argv);
+struct Context {
+    const Options& options;
+    FILE* info;
+    bool settingsShown = false; // the applied settings go with the first summary // where summaries go: stderr when the
+                                // audio goes to standard output
+};
+
+void renderJob(Context& context, const Job& job, PluginInstance& plugin) {
+    const Options& options = context.options;
+    std::unique_ptr<AudioSource> source;
+    std::optional<int> inputFormat;
+    AudioReader* reader = nullptr;
+    if (job.input.empty()) {
+        source = std::make_unique<TestSignal>();
+    } else {
+        auto file = std::make_unique<AudioReader>(job.input);
+        inputFormat = file->format();
+        reader = file.get();
+        source = std::move(file);
+    }
+    const OutputFormat format =
+        outputFormat(inputFormat, options.format, job.output, source->channels(), source->sampleRate());
+    if (!format.note.empty() && !options.quiet)
+        warn("OUT \"" + job.output + "\": " + format.note);
+    PendingFile out(job.output, "OUT");
+    try {
+        plugin.prepare(source->channels(), source->sampleRate(), options.blockSize);
+    } catch (const Failure& failure) {
+        if (failure.code != kExitFile)
+            throw;
+        throw Failure(failure.code, "IN \"" + job.input + "\": " + failure.what() + "; resample it first",
+                      failure.detail);
+    }
+    AudioWriter writer(out, format.format, source->channels(), source->sampleRate(), source->frames());
+
+    RenderSettings settings;
+    settings.blockSize = options.blockSize;
+    settings.preroll = options.preroll;
+    settings.dither = options.dither;
+    settings.outputFormat = format.format;
+    settings.showProgress = !options.quiet && isatty(STDERR_FILENO);
+    const RenderReport result = render(*source, plugin, writer, settings);
+    writer.close();
+    out.commit();
+
+    const std::int64_t missing = reader ? reader->missingFrames() : 0;
+    if (missing > 0)
+        warn("IN \"" + job.input + "\": premature end of data: " + std::to_string(missing) +
+             " frames that the header announces are missing (the file is cut off)");
+    if (result.nonFiniteSamples > 0)
+        warn("IN \"" + job.input + "\": " + std::to_string(result.nonFiniteSamples) +
+             " samples are not finite numbers (NaN or infinite); they were rendered as silence");
+    if (result.clippedSamples > 0)
+        warn("OUT \"" + job.output + "\": " + std::to_string(result.clippedSamples) +
+             " samples clipped at full scale (out peak " + dbfsText(result.outputPeak) +
+             "); lower Gain or Input Gain, or write float samples with --format float32");
+    if (options.json)
+        std::fprintf(context.info, "%s\n", summaryJson(job, plugin, result, missing).c_str());
+    else if (!options.quiet)
+        std::fprintf(context.info, "%s%s\n", context.settingsShown ? "" : (appliedSettings(plugin) + "\n").c_str(),
+                     summaryLine(result).c_str());
+    context.settingsShown = true;
+}
+
+int run(const Options& options) {
+    if (options.version) {
+        std::printf("varntesk-render %s\n", VARNTESK_VERSION_STRING);
+        return kExitDone;
+    }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        printHelp(options);
         return kExitDone;
     }
     checkOutputsSpareInputs(options);
 
-    std::unique_ptr<AudioSource> source;
-    std::optional<PendingFile> audioOut;
-    std::optional<int> format;
-    if (!options.list) {
-        std::optional<int> inputFormat;
-        if (options.input.empty()) {
-            source = std::make_unique<TestSignal>();
-        } else {
-            auto reader = std::make_unique<AudioReader>(options.input);
-            inputFormat = reader->format();
-            source = std::move(reader);
-        }
-        format = outputFormat(inputFormat, options.format, options.output, source->channels(), source->sampleRate());
-        audioOut.emplace(options.output, "OUT");
-    }
     std::optional<PendingFile> stateOut;
     if (!options.stateOut.empty())
         stateOut.emplace(options.stateOut, "--save-state");
-    const std::vector<char> loadedState =
-        options.stateIn.empty() ? std::vector<char>() : readStateFile(options.stateIn);
+    std::vector<char> loaded;
+    if (!options.stateIn.empty())
+        loaded = readSmallFile(options.stateIn, "--state");
+    if (!options.presetIn.empty())
+        loaded = readSmallFile(options.presetIn, "--preset");
 
     Vst3Module module(Vst3Module::locate(options.plugin));
-    PluginInstance plugin(module.factory());
-    if (!options.stateIn.empty())
-        plugin.loadState(loadedState);
-    for (const Setting& setting : options.settings)
-        plugin.set(setting);
+    std::vector<std::string> warnings;
+    std::unique_ptr<PluginInstance> plugin = configuredPlugin(module, options, loaded, &warnings);
+    for (const std::string& warning : warnings)
+        warn(warning);
     if (stateOut) {
-        const std::vector<char> state = plugin.saveState();
+        const std::vector<char> state = plugin->saveState();
         stateOut->write(state.data(), state.size());
     }
+    const bool audioToStdout =
+        std::any_of(options.jobs.begin(), options.jobs.end(), [](const Job& job) { return job.output == "-"; });
+    FILE* info = audioToStdout ? stderr : stdout;
 
     if (options.list) {
-        listParameters(plugin);
+        listParameters(*plugin, info);
         if (stateOut)
             stateOut->commit();
         return kExitDone;
     }
-
-    AudioWriter writer(*audioOut, *format, source->channels(), source->sampleRate());
-    const RenderReport report = render(*source, plugin, writer, options.blockSize);
-    writer.close();
-    audioOut->commit();
-    if (stateOut)
+    Context context{options, info};
+    int exitCode = kExitDone;
+    for (const Job& job : options.jobs) {
+        try {
+            // Every input starts from the same plug-in state.
+            if (!plugin)
+                plugin = configuredPlugin(module, options, loaded, nullptr);
+            renderJob(context, job, *plugin);
+        } catch (const Failure& failure) {
+            if (options.jobs.size() == 1)
+                throw;
+            printFailure(failure, options.verbose);
+            if (exitCode == kExitDone)
+                exitCode = failure.code;
+        }
+        plugin.reset();
+    }
+    if (stateOut && exitCode == kExitDone)
         stateOut->commit();
-    std::printf("%s\n", summary(report).c_str());
-    return kExitDone;
+    return exitCode;
 }
 
 } // namespace
@@ -142,14 +264,17 @@ int run(int argc, const char* const* argv) {
 
 int main(int argc, char** argv) {
     using namespace norvel::render;
+    bool verbose = false;
     try {
-        return run(argc, argv);
+        const Options options = parseCommandLine(argc, argv);
+        verbose = options.verbose;
+        return run(options);
     } catch (const Failure& failure) {
-        std::fprintf(stderr, "varntesk-render: %s\n", failure.what());
+        printFailure(failure, verbose);
         return failure.code;
     } catch (const std::exception& unexpected) {
         // Caught so that the stack unwinds and no temporary file stays behind.
         std::fprintf(stderr, "varntesk-render: %s\n", unexpected.what());
-        return 1;
+        return kExitUnexpected;
     }
 }

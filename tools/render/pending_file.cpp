@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -21,7 +22,7 @@ constexpr int kSlots = 2; // the audio output and the saved state
 char temporaryPaths[kSlots][PATH_MAX];
 volatile std::sig_atomic_t slotUsed[kSlots];
 
-const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 extern "C" void removeTemporaries(int signal) {
     for (int i = 0; i < kSlots; ++i)
@@ -30,6 +31,7 @@ extern "C" void removeTemporaries(int signal) {
     raise(signal); // the handler was reset to the default: end the way the signal asks
 }
 
+// A signal that the tool was started with ignored (nohup, a background job) stays ignored.
 void installSignalHandlers() {
     static bool installed = false;
     if (installed)
@@ -39,8 +41,11 @@ void installSignalHandlers() {
     action.sa_handler = removeTemporaries;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal : kTerminationSignals)
-        sigaction(signal, &action, nullptr);
+    for (int signal : kTerminationSignals) {
+        struct sigaction inherited {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
 }
 
 // Holds the termination signals off while a slot and its file change together.
@@ -75,13 +80,89 @@ std::string errorText(int error) {
     return std::strerror(error);
 }
 
+// The file a chain of symbolic links ends at, which need not exist yet; `path` itself when it is no link.
+std::string followLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+            return path;
+        target.resize(static_cast<std::size_t>(length));
+        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+    }
+    return path;
+}
+
+bool canSeek(int fd) {
+    return lseek(fd, 0, SEEK_CUR) >= 0;
+}
+
+// A file with no name, for a stream's output until it is complete: nothing is left behind, whatever ends
+// the run.
+int unnamedTemporary() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string dir = folder && *folder ? folder : "/tmp";
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string name = dir + "/.varntesk-render-XXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            unlink(name.c_str());
+    }
+    return fd;
+}
+
 } // namespace
 
 PendingFile::PendingFile(const std::string& path, const std::string& role) : path_(path), role_(role) {
+    int outputFd = -1;
+    if (path == "-") {
+        if (isatty(STDOUT_FILENO))
+            throw Failure(kExitUsage, role + " \"-\": standard output is a terminal; redirect it to a file or a pipe");
+        outputFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (outputFd < 0)
+            fail("cannot use standard output: " + errorText(errno));
+    } else {
+        struct stat status {};
+        const bool exists = stat(path.c_str(), &status) == 0;
+        if (nameOf(path).empty() || (exists && S_ISDIR(status.st_mode)))
+            fail("is a folder, not a file");
+        if (!exists || S_ISREG(status.st_mode)) {
+            openRenamed(followLinks(path));
+            return;
+        }
+        // A device, pipe or socket, also through a link such as /dev/stdout: written into, never replaced.
+        outputFd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (outputFd < 0)
+            fail(errorText(errno));
+        if (isatty(outputFd)) {
+            close(outputFd);
+            fail("is a terminal; audio is written to files, pipes or devices such as /dev/null");
+        }
+    }
     struct stat status {};
-    if (nameOf(path).empty() || (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)))
-        fail("is a folder, not a file");
-    const std::string folder = folderOf(path);
+    if (fstat(outputFd, &status) == 0 && !S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode) && canSeek(outputFd)) {
+        kind_ = Kind::Direct;
+        fd_ = outputFd;
+        return;
+    }
+    kind_ = Kind::Copied;
+    streamFd_ = outputFd;
+    fd_ = unnamedTemporary();
+    if (fd_ < 0) {
+        const int error = errno;
+        discard();
+        fail("cannot create a temporary file for the stream: " + errorText(error));
+    }
+}
+
+void PendingFile::openRenamed(const std::string& target) {
+    kind_ = Kind::Renamed;
+    target_ = target;
+    const std::string folder = folderOf(target);
     const std::string temporary = folder + "/.varntesk-render-XXXXXX";
     if (temporary.size() >= PATH_MAX)
         fail("the path is too long");
@@ -124,6 +205,9 @@ void PendingFile::discard() {
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
+    if (streamFd_ >= 0)
+        close(streamFd_);
+    streamFd_ = -1;
     if (slot_ >= 0) {
         SignalBlock block;
         unlink(temporaryPaths[slot_]);
@@ -145,14 +229,32 @@ void PendingFile::write(const char* data, std::size_t size) {
 }
 
 void PendingFile::commit() {
-    if (fsync(fd_) != 0)
+    if (kind_ == Kind::Copied) {
+        if (lseek(fd_, 0, SEEK_SET) != 0)
+            fail("cannot read back the temporary file: " + errorText(errno));
+        std::swap(fd_, streamFd_); // write() now sends to the stream
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = read(streamFd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                fail("cannot read back the temporary file: " + errorText(errno));
+            if (got == 0)
+                break;
+            write(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    if (kind_ == Kind::Renamed && fsync(fd_) != 0)
         fail("cannot write: " + errorText(errno));
     const int closed = close(fd_);
     fd_ = -1;
     if (closed != 0)
         fail("cannot write: " + errorText(errno));
+    if (kind_ != Kind::Renamed)
+        return;
     SignalBlock block;
-    if (rename(temporaryPaths[slot_], path_.c_str()) != 0)
+    if (rename(temporaryPaths[slot_], target_.c_str()) != 0)
         fail("cannot move the finished file into place: " + errorText(errno));
     slotUsed[slot_] = 0;
     slot_ = -1;
@@ -163,16 +265,19 @@ void PendingFile::fail(const std::string& what) const {
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-")
+        return false; // standard input and standard output are different streams
     // The file's device and inode, or its folder's and its name when it does not exist yet.
     auto identity = [](const std::string& path, std::tuple<dev_t, ino_t, std::string>& id) {
+        const std::string target = followLinks(path);
         struct stat status {};
-        if (stat(path.c_str(), &status) == 0) {
+        if (stat(target.c_str(), &status) == 0) {
             id = {status.st_dev, status.st_ino, std::string()};
             return true;
         }
-        if (stat(folderOf(path).c_str(), &status) != 0)
+        if (stat(folderOf(target).c_str(), &status) != 0)
             return false;
-        id = {status.st_dev, status.st_ino, nameOf(path)};
+        id = {status.st_dev, status.st_ino, nameOf(target)};
         return true;
     };
     std::tuple<dev_t, ino_t, std::string> idA, idB;

@@ -1,7 +1,10 @@
 #pragma once
-// An output file written under a temporary name in its own folder and renamed over its final name only
-// when complete, so that a failed or interrupted run leaves neither a half-written file nor a stray
-// temporary behind.
+// Where an output goes. A file is written under a temporary name in its own folder and renamed over its
+// final name only when complete, so that a failed or interrupted run leaves neither a half-written file nor
+// a stray temporary behind; a symbolic link has the file it points to written. A device that can seek
+// (/dev/null) is written directly. A pipe, a socket or a device that cannot seek gets the finished file: it
+// is written to an unnamed temporary file first, so that its headers carry their final sizes, and copied
+// out on commit. A device node is never replaced.
 
 #include <cstddef>
 #include <string>
@@ -10,31 +13,39 @@ namespace norvel::render {
 
 class PendingFile {
 public:
-    // Creates the temporary file next to `path`; `role` ("OUT", "--save-state") names it in messages.
-    // Throws Failure(kExitFile) when the folder cannot take it or `path` is a folder.
+    // `path` "-" is standard output. `role` ("OUT", "--save-state") names it in messages. Throws
+    // Failure(kExitFile) when the folder cannot take the file or `path` is a folder, and Failure(kExitUsage)
+    // when standard output is a terminal.
     PendingFile(const std::string& path, const std::string& role);
     // Removes the temporary file unless it was committed.
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
+    // Where the file's bytes are written; it can seek.
     int descriptor() const { return fd_; }
-    // Appends bytes to the temporary file; throws Failure(kExitFile).
+    // Appends bytes; throws Failure(kExitFile).
     void write(const char* data, std::size_t size);
-    // Flushes the temporary file to disk and renames it to the final name; throws Failure(kExitFile).
+    // Puts the finished file in place (renames it, or copies it out to a stream); throws Failure(kExitFile).
     void commit();
 
     const std::string& path() const { return path_; }
     const std::string& role() const { return role_; }
 
 private:
+    enum class Kind { Renamed, Direct, Copied };
+
+    void openRenamed(const std::string& target);
     void discard();
     [[noreturn]] void fail(const std::string& what) const;
 
     std::string path_;
     std::string role_;
-    int slot_ = -1; // entry in the table that a termination signal cleans up
+    Kind kind_ = Kind::Renamed;
+    std::string target_; // Renamed: the file that the temporary replaces, links resolved
+    int slot_ = -1;      // Renamed: entry in the table that a termination signal cleans up
     int fd_ = -1;
+    int streamFd_ = -1; // Copied: the pipe or device that receives the finished file
 };
 
 // Whether two paths name one file: the same device and inode when both exist; for files yet to be

@@ -3,9 +3,8 @@
 #include "failure.h"
 
 #include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/vstpresetfile.h"
 
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -82,15 +81,6 @@ std::optional<std::u16string> toUtf16(const std::string& text) {
     return out;
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -115,6 +105,8 @@ PluginInstance::PluginInstance(IPluginFactory& factory) {
                 factory.getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0;
         if (!found)
             throw Failure(kExitRefused, std::string("the plug-in module offers no \"") + kVstAudioEffectClass + "\"");
+        std::memcpy(classId_, info.cid, sizeof classId_);
+        name_ = std::string(info.name, strnlen(info.name, sizeof info.name));
 
         void* obj = nullptr;
         const tresult created = factory.createInstance(info.cid, IComponent::iid.toTUID(), &obj);
@@ -132,7 +124,8 @@ PluginInstance::PluginInstance(IPluginFactory& factory) {
             ParameterInfo parameter{};
             expectOk("IEditController::getParameterInfo(" + std::to_string(i) + ")",
                      controller_->getParameterInfo(i, parameter));
-            parameters_.push_back({parameter.id, toUtf8(parameter.title, 128), trimmed(toUtf8(parameter.units, 128))});
+            parameters_.push_back({parameter.id, toUtf8(parameter.title, 128), trimmed(toUtf8(parameter.units, 128)),
+                                   parameter.stepCount, parameter.flags});
         }
     } catch (...) {
         shutDown(); // a throwing constructor runs no destructor
@@ -161,70 +154,67 @@ double PluginInstance::normalized(const Parameter& parameter) const {
     return controller_->getParamNormalized(parameter.id);
 }
 
-std::string PluginInstance::valueText(const Parameter& parameter) const {
+std::string PluginInstance::valueText(const Parameter& parameter, double value) const {
     String128 text{};
-    if (controller_->getParamStringByValue(parameter.id, normalized(parameter), text) != kResultOk)
-        return std::string();
-    const std::string value = toUtf8(text, 128);
-    return value.empty() || parameter.units.empty() ? value : value + " " + parameter.units;
+    if (controller_->getParamStringByValue(parameter.id, value, text) != kResultOk || !text[0])
+        return parameter.isSwitch() ? (value >= 0.5 ? "on" : "off") : std::string();
+    const std::string shown = toUtf8(text, 128);
+    return parameter.units.empty() ? shown : shown + " " + parameter.units;
 }
 
-void PluginInstance::loadState(const std::vector<char>& bytes) {
+double PluginInstance::plainValue(const Parameter& parameter, double normalized) const {
+    return controller_->normalizedParamToPlain(parameter.id, normalized);
+}
+
+tresult PluginInstance::valueFromText(const Parameter& parameter, const std::string& text, double& value) const {
+    std::optional<std::u16string> wide = toUtf16(text);
+    if (!wide)
+        return kInvalidArgument;
+    return controller_->getParamValueByString(parameter.id, wide->data(), value);
+}
+
+void PluginInstance::set(const Parameter& parameter, double value) {
+    expectOk("IEditController::setParamNormalized(" + parameter.title + ")",
+             controller_->setParamNormalized(parameter.id, value));
+    changes_.set(parameter.id, value);
+}
+
+void PluginInstance::loadState(const std::vector<char>& bytes, const std::string& origin) {
     // Reads the caller's bytes in place; the stream never writes.
     IPtr<MemoryStream> stream = owned(new MemoryStream(const_cast<char*>(bytes.data()), bytes.size()));
-    expectOk("IComponent::setState", component_->setState(stream));
+    const tresult result = component_->setState(stream);
+    if (result != kResultOk)
+        throw Failure(kExitFile, origin + ": not a state saved by this plug-in (" + name_ + ")",
+                      callResult("IComponent::setState", result));
     stream->seek(0, IBStream::kIBSeekSet, nullptr);
     expectOk("IEditController::setComponentState", controller_->setComponentState(stream));
+}
+
+void PluginInstance::loadPreset(const std::vector<char>& bytes, const std::string& origin) {
+    IPtr<MemoryStream> stream = owned(new MemoryStream(const_cast<char*>(bytes.data()), bytes.size()));
+    PresetFile preset(stream);
+    if (!preset.readChunkList())
+        throw Failure(kExitFile, origin + ": not a VST 3 preset file");
+    const FUID ours = FUID::fromTUID(classId_);
+    if (preset.getClassID() != ours) {
+        char theirs[33] = {}, mine[33] = {};
+        preset.getClassID().toString(theirs);
+        ours.toString(mine);
+        throw Failure(kExitFile, origin + ": a preset for another plug-in (class " + theirs + "), not for " + name_ +
+                                     " (class " + mine + ")");
+    }
+    const PresetFile::Entry* entry = preset.getEntry(kComponentState);
+    if (!entry || entry->offset < 0 || entry->size < 0 ||
+        static_cast<std::uint64_t>(entry->offset) + static_cast<std::uint64_t>(entry->size) > bytes.size())
+        throw Failure(kExitFile, origin + ": the preset holds no complete plug-in state");
+    const auto begin = bytes.begin() + entry->offset;
+    loadState(std::vector<char>(begin, begin + entry->size), origin);
 }
 
 std::vector<char> PluginInstance::saveState() {
     IPtr<MemoryStream> stream = owned(new MemoryStream());
     expectOk("IComponent::getState", component_->getState(stream));
     return std::vector<char>(stream->getData(), stream->getData() + stream->getSize());
-}
-
-const PluginInstance::Parameter* PluginInstance::find(const std::string& name) const {
-    for (const Parameter& parameter : parameters_)
-        if (sameName(parameter.title, name))
-            return &parameter;
-    return nullptr;
-}
-
-std::string PluginInstance::parameterNames() const {
-    std::string names;
-    for (const Parameter& parameter : parameters_)
-        names += (names.empty() ? "" : ", ") + parameter.title;
-    return names;
-}
-
-void PluginInstance::set(const Setting& setting) {
-    const Parameter* parameter = find(setting.name);
-    if (!parameter)
-        throw Failure(kExitUsage, "--set: no parameter is called \"" + setting.name +
-                                      "\"; the parameters are: " + parameterNames());
-    const std::string& title = parameter->title;
-    const std::string& text = setting.text;
-
-    double value = 0;
-    if (!text.empty() && text[0] == '@') {
-        const char* end = text.data() + text.size();
-        const auto [next, error] = std::from_chars(text.data() + 1, end, value);
-        if (error != std::errc() || next != end || !(value >= 0.0 && value <= 1.0))
-            throw Failure(kExitUsage, "--set " + title + ": \"" + text + "\" is not a normalized value from @0 to @1");
-    } else {
-        std::optional<std::u16string> wide = toUtf16(text);
-        if (!wide)
-            throw Failure(kExitUsage, "--set " + title + ": the text is not valid UTF-8");
-        const tresult result = controller_->getParamValueByString(parameter->id, wide->data(), value);
-        if (result != kResultOk)
-            throw Failure(kExitRefused,
-                          "the plug-in refused the text \"" + text + "\" for " + title +
-                              ": getParamValueByString returned " + resultText(result) + "; set " + title +
-                              "=@VALUE for a normalized value (the parameters are: " + parameterNames() + ")");
-    }
-    expectOk("IEditController::setParamNormalized(" + title + ")",
-             controller_->setParamNormalized(parameter->id, value));
-    changes_.set(parameter->id, value);
 }
 
 void PluginInstance::prepare(int channels, double sampleRate, int maxBlockSize) {
@@ -242,9 +232,13 @@ void PluginInstance::prepare(int channels, double sampleRate, int maxBlockSize) 
         sampleSize_ = kSample32;
     }
     ProcessSetup setup{kOffline, sampleSize_, maxBlockSize, sampleRate};
-    char call[64];
-    std::snprintf(call, sizeof call, "IAudioProcessor::setupProcessing(%g Hz)", sampleRate);
-    expectOk(call, processor_->setupProcessing(setup));
+    const tresult setUp = processor_->setupProcessing(setup);
+    if (setUp != kResultOk) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%g Hz", sampleRate);
+        throw Failure(kExitFile, std::string("the plug-in does not process audio at ") + rate,
+                      callResult(std::string("IAudioProcessor::setupProcessing(") + rate + ")", setUp));
+    }
     expectOk("IComponent::setActive(true)", component_->setActive(true));
     active_ = true;
     // Many plug-ins have nothing to do here and say so.

@@ -1,8 +1,8 @@
 #pragma once
 // One instance of a module's audio effect, driven only through IComponent, IAudioProcessor and
 // IEditController, in the order hosts use them: parameters by title, saved state, set-up, then blocks.
+// Everything it knows about a parameter (title, units, range, texts) it asks the plug-in at run time.
 
-#include "command_line.h"
 #include "host_objects.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -11,6 +11,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
         Steinberg::Vst::ParamID id;
         std::string title;
         std::string units;
+        Steinberg::int32 stepCount;
+        Steinberg::int32 flags;
+
+        bool isSwitch() const { return stepCount == 1; }
+        bool isProgramChange() const { return flags & Steinberg::Vst::ParameterInfo::kIsProgramChange; }
     };
 
     // Creates and initialises the factory's first audio effect; throws Failure(kExitRefused).
@@ -30,22 +36,33 @@ public:
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
+    const std::string& name() const { return name_; }
     const std::vector<Parameter>& parameters() const { return parameters_; }
     double normalized(const Parameter& parameter) const;
-    // The current value as the plug-in shows it, with its units ("27.0 dB"); empty when it shows none.
-    std::string valueText(const Parameter& parameter) const;
+    // A value as the plug-in shows it, with its units ("27.0 dB"); switches the plug-in shows no text for
+    // read "on" or "off".
+    std::string valueText(const Parameter& parameter, double normalized) const;
+    std::string valueText(const Parameter& parameter) const { return valueText(parameter, normalized(parameter)); }
+    double plainValue(const Parameter& parameter, double normalized) const;
+    // The normalized value for a text, read by the plug-in as it reads typed values; kInvalidArgument
+    // without asking it when the text is not valid UTF-8.
+    Steinberg::tresult valueFromText(const Parameter& parameter, const std::string& text, double& value) const;
 
-    // Hands the bytes to IComponent::setState and then to IEditController::setComponentState.
-    void loadState(const std::vector<char>& bytes);
+    // Hands the bytes to IComponent::setState and then to IEditController::setComponentState. `origin`
+    // ("--state \"a.state\"") names the bytes in messages. Throws Failure(kExitFile) for a state the
+    // plug-in refuses.
+    void loadState(const std::vector<char>& bytes, const std::string& origin);
+    // Loads the component state of a .vstpreset file's bytes; throws Failure(kExitFile) for a file that is
+    // not a preset or is one for another plug-in.
+    void loadPreset(const std::vector<char>& bytes, const std::string& origin);
     std::vector<char> saveState();
 
     // Sets a parameter on the controller and queues the value for the first block, which is how the
-    // processor receives it. A later setting of the same parameter replaces an earlier one. Throws
-    // Failure(kExitUsage) for an unknown name or a bad normalized value, and Failure(kExitRefused) when
-    // the plug-in does not accept the text.
-    void set(const Setting& setting);
+    // processor receives it. A later setting of the same parameter replaces an earlier one.
+    void set(const Parameter& parameter, double normalized);
 
     // Mono or stereo buses, 64-bit samples when the plug-in offers them, set-up at the rate, activation.
+    // Throws Failure(kExitFile) for a sample rate the plug-in does not take.
     void prepare(int channels, double sampleRate, int maxBlockSize);
     bool uses64BitSamples() const { return sampleSize_ == Steinberg::Vst::kSample64; }
 
@@ -54,11 +71,11 @@ public:
 
 private:
     void shutDown();
-    const Parameter* find(const std::string& name) const;
-    std::string parameterNames() const;
 
     HostApplication host_; // outlives the component, which may hold on to it until terminate
     ParameterChanges changes_;
+    Steinberg::TUID classId_{};
+    std::string name_;
     Steinberg::IPtr<Steinberg::Vst::IComponent> component_;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor_;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller_;

@@ -7,11 +7,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace norvel::render {
 namespace {
+
+// Frames read and written per file call, whatever the block size.
+constexpr int kFileFrames = 16384;
+
+using Clock = std::chrono::steady_clock;
 
 class Levels {
 public:
@@ -31,113 +36,169 @@ private:
     std::size_t count_ = 0;
 };
 
-// A bar on stderr, only on a terminal and only for sources long enough to wait for.
+// Triangular (TPDF) dither of one quantization step, from a fixed seed so that renders are reproducible.
+class Dither {
+public:
+    explicit Dither(double step) : step_(step) {}
+    double next() { return (uniform() - uniform()) * step_; }
+
+private:
+    double uniform() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<double>(state_ >> 11) * 0x1.0p-53;
+    }
+    const double step_;
+    std::uint64_t state_ = 0x9E3779B97F4A7C15u;
+};
+
+std::string clockText(double seconds) {
+    const long whole = std::lround(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+// One line on stderr, redrawn at most ten times a second: position, elapsed time and what remains.
 class Progress {
 public:
-    Progress(sf_count_t total, int sampleRate)
-        : total_(total), shown_(isatty(STDERR_FILENO) && total > kMinimumSeconds * sampleRate) {}
+    Progress(bool shown, sf_count_t total, int sampleRate) : shown_(shown), total_(total), sampleRate_(sampleRate) {}
     ~Progress() {
-        if (drawn_)
-            std::fprintf(stderr, "\r%*s\r", kBarWidth + 7, "");
+        if (width_)
+            std::fprintf(stderr, "\r%*s\r", width_, "");
     }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
     void update(sf_count_t done) {
-        if (!shown_)
+        const auto now = Clock::now();
+        if (!shown_ || now - drawn_ < std::chrono::milliseconds(100))
             return;
-        const int percent = static_cast<int>(std::min<sf_count_t>(100, done * 100 / total_));
-        if (percent == percent_)
-            return;
-        percent_ = percent;
-        const int filled = percent * kBarWidth / 100;
-        std::fprintf(stderr, "\r[%s%*s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     kBarWidth - filled, "", percent);
+        drawn_ = now;
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        const double position = static_cast<double>(done) / sampleRate_;
+        char line[128];
+        if (total_ > 0 && done > 0) {
+            const double fraction = static_cast<double>(done) / static_cast<double>(total_);
+            std::snprintf(line, sizeof line, "%3d%%  %s of %s  elapsed %s  ETA %s", static_cast<int>(fraction * 100),
+                          clockText(position).c_str(), clockText(static_cast<double>(total_) / sampleRate_).c_str(),
+                          clockText(elapsed).c_str(), clockText(elapsed / fraction - elapsed).c_str());
+        } else {
+            std::snprintf(line, sizeof line, "%s rendered  elapsed %s", clockText(position).c_str(),
+                          clockText(elapsed).c_str());
+        }
+        const int length = static_cast<int>(std::string(line).size());
+        std::fprintf(stderr, "\r%-*s", std::max(length, width_), line);
         std::fflush(stderr);
-        drawn_ = true;
+        width_ = std::max(length, width_);
     }
 
 private:
-    static constexpr int kMinimumSeconds = 5;
-    static constexpr int kBarWidth = 40;
-    const sf_count_t total_;
     const bool shown_;
-    bool drawn_ = false;
-    int percent_ = -1;
+    const sf_count_t total_;
+    const int sampleRate_;
+    const Clock::time_point start_ = Clock::now();
+    Clock::time_point drawn_ = start_;
+    int width_ = 0;
 };
 
-// Returns the number of frames rendered.
-template <typename Sample>
-sf_count_t runBlocks(AudioSource& source, PluginInstance& plugin, AudioWriter& writer, int blockSize, Levels& in,
-                     Levels& out) {
-    const int channels = source.channels();
-    const auto block = static_cast<std::size_t>(blockSize);
-    std::vector<double> interleaved(block * static_cast<std::size_t>(channels));
-    std::vector<std::vector<Sample>> input(channels, std::vector<Sample>(block));
-    std::vector<std::vector<Sample>> output(channels, std::vector<Sample>(block));
-    std::vector<Sample*> inputChannels, outputChannels;
-    for (int c = 0; c < channels; ++c) {
-        inputChannels.push_back(input[c].data());
-        outputChannels.push_back(output[c].data());
+// Planar buffers in the plug-in's sample type, fed in blocks of the chosen size.
+template <typename Sample> class Blocks {
+public:
+    Blocks(PluginInstance& plugin, int channels, int blockSize, std::size_t capacity)
+        : plugin_(plugin), channels_(channels), blockSize_(blockSize),
+          input_(static_cast<std::size_t>(channels), std::vector<Sample>(capacity)),
+          output_(static_cast<std::size_t>(channels), std::vector<Sample>(capacity)),
+          inputs_(static_cast<std::size_t>(channels)), outputs_(static_cast<std::size_t>(channels)) {}
+
+    // Processes `frames` interleaved frames in place.
+    void process(double* interleaved, std::size_t frames) {
+        const auto channels = static_cast<std::size_t>(channels_);
+        for (std::size_t i = 0; i < frames * channels; ++i)
+            input_[i % channels][i / channels] = static_cast<Sample>(interleaved[i]);
+        for (std::size_t start = 0; start < frames; start += static_cast<std::size_t>(blockSize_)) {
+            const std::size_t n = std::min(frames - start, static_cast<std::size_t>(blockSize_));
+            for (std::size_t c = 0; c < channels; ++c) {
+                inputs_[c] = input_[c].data() + start;
+                outputs_[c] = output_[c].data() + start;
+            }
+            plugin_.process(inputs_.data(), outputs_.data(), channels_, static_cast<Steinberg::int32>(n));
+        }
+        for (std::size_t i = 0; i < frames * channels; ++i)
+            interleaved[i] = output_[i % channels][i / channels];
     }
 
-    Progress progress(source.frames(), source.sampleRate());
+private:
+    PluginInstance& plugin_;
+    const int channels_;
+    const int blockSize_;
+    std::vector<std::vector<Sample>> input_, output_;
+    std::vector<Sample*> inputs_, outputs_;
+};
+
+template <typename Sample>
+sf_count_t run(AudioSource& source, PluginInstance& plugin, AudioWriter& writer, const RenderSettings& settings,
+               RenderReport& report, Levels& in, Levels& out) {
+    const int channels = source.channels();
+    // Whole blocks per file call, so that file calls never split a block.
+    const int chunk = (std::max(kFileFrames, settings.blockSize) / settings.blockSize) * settings.blockSize;
+    std::vector<double> interleaved(static_cast<std::size_t>(chunk) * static_cast<std::size_t>(channels));
+    Blocks<Sample> blocks(plugin, channels, settings.blockSize, static_cast<std::size_t>(chunk));
+
+    if (settings.preroll) {
+        report.prerollFrames = std::llround(kPrerollSeconds * source.sampleRate());
+        for (std::int64_t left = report.prerollFrames; left > 0; left -= chunk) {
+            std::fill(interleaved.begin(), interleaved.end(), 0.0);
+            blocks.process(interleaved.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, chunk)));
+        }
+    }
+
+    const auto start = Clock::now(); // the real-time factor is the audio's, without the preroll
+    const double step = quantizationStep(settings.outputFormat);
+    const bool dither = settings.dither && step >= 0x1.0p-15;
+    report.dithered = dither;
+    Dither noise(step);
+    Progress progress(settings.showProgress, source.frames(), source.sampleRate());
     sf_count_t done = 0;
-    while (const sf_count_t frames = source.read(interleaved.data(), blockSize)) {
+    while (const sf_count_t frames = source.read(interleaved.data(), chunk)) {
         const auto samples = static_cast<std::size_t>(frames * channels);
+        for (std::size_t i = 0; i < samples; ++i)
+            if (!std::isfinite(interleaved[i])) {
+                interleaved[i] = 0.0;
+                ++report.nonFiniteSamples;
+            }
         in.add(interleaved.data(), samples);
-        for (std::size_t i = 0; i < samples; ++i)
-            input[i % channels][i / channels] = static_cast<Sample>(interleaved[i]);
-        plugin.process(inputChannels.data(), outputChannels.data(), channels, static_cast<Steinberg::int32>(frames));
-        for (std::size_t i = 0; i < samples; ++i)
-            interleaved[i] = output[i % channels][i / channels];
+        blocks.process(interleaved.data(), static_cast<std::size_t>(frames));
         out.add(interleaved.data(), samples);
+        if (step > 0)
+            for (std::size_t i = 0; i < samples; ++i) {
+                report.clippedSamples += std::fabs(interleaved[i]) > 1.0;
+                if (dither)
+                    interleaved[i] += noise.next();
+            }
         writer.write(interleaved.data(), frames);
         progress.update(done += frames);
     }
+    report.elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     return done;
-}
-
-std::string decibels(double level) {
-    if (level <= 0.0)
-        return "-inf dBFS";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f dBFS", 20.0 * std::log10(level));
-    return text;
 }
 
 } // namespace
 
-RenderReport render(AudioSource& source, PluginInstance& plugin, AudioWriter& writer, int blockSize) {
-    plugin.prepare(source.channels(), source.sampleRate(), blockSize);
-    Levels in, out;
-    const auto start = std::chrono::steady_clock::now();
-    const sf_count_t frames = plugin.uses64BitSamples() ? runBlocks<double>(source, plugin, writer, blockSize, in, out)
-                                                        : runBlocks<float>(source, plugin, writer, blockSize, in, out);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-
+RenderReport render(AudioSource& source, PluginInstance& plugin, AudioWriter& writer, const RenderSettings& settings) {
     RenderReport report;
-    report.seconds = static_cast<double>(frames) / source.sampleRate();
-    report.elapsedSeconds = elapsed.count();
     report.sampleRate = source.sampleRate();
     report.channels = source.channels();
+    Levels in, out;
+    const sf_count_t frames = plugin.uses64BitSamples() ? run<double>(source, plugin, writer, settings, report, in, out)
+                                                        : run<float>(source, plugin, writer, settings, report, in, out);
+    report.seconds = static_cast<double>(frames) / source.sampleRate();
     report.inputPeak = in.peak();
     report.inputRms = in.rms();
     report.outputPeak = out.peak();
     report.outputRms = out.rms();
     return report;
-}
-
-std::string summary(const RenderReport& report) {
-    char speed[48] = "";
-    if (report.seconds > 0 && report.elapsedSeconds > 0)
-        std::snprintf(speed, sizeof speed, "; %.0fx real time", report.seconds / report.elapsedSeconds);
-    char line[256];
-    std::snprintf(line, sizeof line, "%.2f s at %d Hz %s: in peak %s, RMS %s; out peak %s, RMS %s%s", report.seconds,
-                  report.sampleRate, report.channels == 1 ? "mono" : "stereo", decibels(report.inputPeak).c_str(),
-                  decibels(report.inputRms).c_str(), decibels(report.outputPeak).c_str(),
-                  decibels(report.outputRms).c_str(), speed);
-    return line;
 }
 
 } // namespace norvel::render

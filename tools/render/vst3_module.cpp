@@ -2,10 +2,13 @@
 
 #include "failure.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace norvel::render {
 namespace {
@@ -47,23 +50,45 @@ std::string toolFolder() {
 } // namespace
 
 std::string Vst3Module::locate(const std::string& bundle) {
-    if (bundle.empty()) {
-        const std::string builtBundle = toolFolder() + "/" + VARNTESK_BUNDLE_FROM_TOOL;
-        const std::string module = moduleInBundle(builtBundle);
-        if (!isFile(module))
-            throw Failure(kExitFile, "no plug-in built next to this tool (looked for \"" + module +
-                                         "\"); build it or pass --plugin BUNDLE");
-        return module;
+    if (!bundle.empty()) {
+        if (isFolder(bundle)) {
+            const std::string module = moduleInBundle(bundle);
+            if (!isFile(module))
+                throw Failure(kExitFile, "--plugin \"" + bundle + "\": the bundle has no module \"" + module + "\"");
+            return module;
+        }
+        if (!isFile(bundle))
+            throw Failure(kExitFile, "--plugin \"" + bundle + "\": no such bundle or module");
+        return bundle;
     }
-    if (isFolder(bundle)) {
-        const std::string module = moduleInBundle(bundle);
-        if (!isFile(module))
-            throw Failure(kExitFile, "--plugin \"" + bundle + "\": the bundle has no module \"" + module + "\"");
-        return module;
+
+    // The bundle built beside this tool, then the folders where VST 3 plug-ins are installed on Linux.
+    const std::string builtBundle = toolFolder() + "/" + VARNTESK_BUNDLE_FROM_TOOL;
+    const std::string bundleName = builtBundle.substr(builtBundle.rfind('/') + 1);
+    std::vector<std::string> places{builtBundle};
+    if (const char* path = std::getenv("VST3_PATH")) {
+        const std::string list = path;
+        for (std::size_t start = 0; start <= list.size();) {
+            const std::size_t end = std::min(list.find(':', start), list.size());
+            if (end > start)
+                places.push_back(list.substr(start, end - start) + "/" + bundleName);
+            start = end + 1;
+        }
     }
-    if (!isFile(bundle))
-        throw Failure(kExitFile, "--plugin \"" + bundle + "\": no such bundle or module");
-    return bundle;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        places.push_back(std::string(home) + "/.vst3/" + bundleName);
+    places.push_back("/usr/local/lib/vst3/" + bundleName);
+    places.push_back("/usr/lib/vst3/" + bundleName);
+
+    std::string looked;
+    for (const std::string& place : places) {
+        const std::string module = moduleInBundle(place);
+        if (isFile(module))
+            return module;
+        looked += "\n  " + place;
+    }
+    throw Failure(kExitFile, "no plug-in found; looked for " + bundleName + " in:" + looked +
+                                 "\nbuild it, install it into one of those folders, or pass --plugin BUNDLE");
 }
 
 template <typename Function> Function Vst3Module::symbol(const char* name) const {
@@ -86,11 +111,11 @@ Vst3Module::Vst3Module(const std::string& modulePath) {
             throw Failure(kExitFile, "\"" + modulePath + "\" is not a VST 3 module (it exports no " +
                                          (entry ? "GetPluginFactory" : "ModuleEntry") + ")");
         if (!entry(handle_))
-            throw Failure(kExitRefused, "the plug-in refused: ModuleEntry returned false");
+            throw Failure(kExitRefused, "the plug-in failed: ModuleEntry returned false");
         entered_ = true;
         factory_ = Steinberg::owned(getFactory()); // the caller owns the reference it returns
         if (!factory_)
-            throw Failure(kExitRefused, "the plug-in refused: GetPluginFactory returned no factory");
+            throw Failure(kExitRefused, "the plug-in failed: GetPluginFactory returned no factory");
     } catch (...) {
         unload(); // a throwing constructor runs no destructor
         throw;

@@ -12,8 +12,9 @@ namespace norvel::render {
 class Vst3Module {
 public:
     // The module file for --plugin BUNDLE: the shared object inside a bundle folder, or BUNDLE itself when it
-    // is a file. Without BUNDLE, the bundle built next to this tool. Throws Failure(kExitFile) when there is
-    // none.
+    // is a file. Without BUNDLE, the first of: the bundle built next to this tool, the folders of $VST3_PATH
+    // (colon-separated), ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3. Throws Failure(kExitFile), naming
+    // every place it looked, when there is none.
     static std::string locate(const std::string& bundle);
 
     // Throws Failure(kExitFile) when the file is not a loadable VST 3 module and Failure(kExitRefused) when

@@ -1,0 +1,475 @@
+// varntesk-render as a command: the words its parameters take, where its output goes (files, links, devices,
+// pipes, standard output), signals, batches, presets, where it finds the plug-in, and every way it fails.
+
+#include "render_reference.h"
+
+#include "varntesk_version.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/vstpresetfile.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+
+namespace {
+
+using namespace rendertest;
+
+class RenderCliTest : public RenderFixture {};
+
+// The value column of a parameter's line in the --list output.
+std::string listedValue(const std::string& listing, const std::string& title) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, title.size() + 2, title + "  ") == 0) {
+            const auto start = line.find_first_not_of(' ', title.size());
+            return line.substr(start, line.find("  ", start) - start);
+        }
+    return "(not listed)";
+}
+
+TEST_F(RenderCliTest, ParametersTakeTheWordsTheyShow) {
+    struct WordCase {
+        const char* setting;
+        int slot;
+        double value;
+    };
+    const int bypass = slotOf(kBypassId), loFi = slotOf(3), moduleOn = slotOf(4), meter = slotOf(7);
+    const WordCase cases[] = {
+        {"Bypass=on", bypass, 1},     {"Bypass=1", bypass, 1},          {"bypass=TRUE", bypass, 1},
+        {"Bypass=yes", bypass, 1},    {"Bypass=Off", bypass, 0},        {"Bypass=0", bypass, 0},
+        {"Bypass=false", bypass, 0},  {"Bypass=no", bypass, 0},         {"LoFi=true", loFi, 1},
+        {"LoFi=yes", loFi, 1},        {"Module On=0", moduleOn, 0},     {"Meter Mode=Out", meter, 1},
+        {"meter mode=out", meter, 1}, {"Meter Mode=GR", meter, 0.5},    {"Meter Mode=Gain Reduction", meter, 0.5},
+        {"Meter Mode=In", meter, 0},  {"Meter Mode=@0.9", meter, 0.9},  {"Gain=36", slotOf(0), 1},
+        {"Mix=50", slotOf(5), 0.5},   {"Input Gain=0", slotOf(6), 0.8},
+    };
+    for (const WordCase& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const Outcome outcome =
+            run({"--list", "--plugin", kBundle, "--set", c.setting, "--save-state", path("s.state")});
+        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        Values expected = kRuntimeDefaults;
+        expected[c.slot] = c.value;
+        EXPECT_EQ(decodeState(readText(path("s.state"))), expected);
+    }
+
+    // Clamped values and a fraction given to a percentage are applied, with a warning each.
+    const Outcome outcome = run({"--list", "--plugin", kBundle, "--set", "Gain=50", "--set", "Mix=150", "--set",
+                                 "Input Gain=0.5", "--set", "Body=-0.5"});
+    ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("warning: Gain=50 is outside 0.0 to 36.0 dB; 36.0 dB is used"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("warning: Mix=150 is outside 0 to 100 %; 100 % is used"), std::string::npos);
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << outcome.err;
+    const Outcome fraction = run({"--list", "--plugin", kBundle, "--set", "Mix=0.5"});
+    EXPECT_NE(fraction.err.find("warning: Mix=0.5 is 0.5 %, not a fraction; --set Mix=50 gives 50 %"),
+              std::string::npos)
+        << fraction.err;
+
+    // --list shows each parameter's value, range and what it does.
+    const std::string listing = outcome.out;
+    EXPECT_EQ(listedValue(listing, "Gain"), "36.0 dB");
+    EXPECT_EQ(listedValue(listing, "Mix"), "100 %");
+    for (const char* line :
+         {"Gain        36.0 dB         0.0 to 36.0 dB",
+          "Meter Mode  Gain Reduction  In, GR (Gain "
+          "Reduction), Out",
+          "Preset      off", "changes nothing audible", "Body        -0.5 dB         -10.0 to 0.0 dB"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << " in:\n" << listing;
+}
+
+// The class ID of the built module, asked as a host asks it.
+Steinberg::FUID builtClassId() {
+    void* handle = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(handle, nullptr) << dlerror();
+    Steinberg::FUID cid;
+    if (!handle)
+        return cid;
+    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle, "ModuleEntry"));
+    auto exit = reinterpret_cast<bool (*)()>(dlsym(handle, "ModuleExit"));
+    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()>(dlsym(handle, "GetPluginFactory"));
+    entry(handle);
+    if (Steinberg::IPluginFactory* factory = getFactory()) {
+        Steinberg::PClassInfo info{};
+        factory->getClassInfo(0, &info);
+        cid = Steinberg::FUID::fromTUID(info.cid);
+        factory->release();
+    }
+    exit();
+    dlclose(handle);
+    return cid;
+}
+
+void writePreset(const std::string& path, const Steinberg::FUID& cid, const std::string& state) {
+    using namespace Steinberg;
+    IPtr<MemoryStream> component = owned(new MemoryStream(const_cast<char*>(state.data()), state.size()));
+    IPtr<MemoryStream> file = owned(new MemoryStream());
+    const char meta[] = "<MetaInfo><Attr id=\"MediaType\" value=\"VstPreset\" type=\"string\"/></MetaInfo>";
+    ASSERT_TRUE(Vst::PresetFile::savePreset(file, cid, component, nullptr, meta, sizeof meta - 1));
+    std::ofstream(path, std::ios::binary).write(file->getData(), static_cast<std::streamsize>(file->getSize()));
+}
+
+TEST_F(RenderCliTest, PresetFilesLoadLikeTheirState) {
+    writeAudio(path("in.wav"), testInput(2, 44100, 0.2));
+    ASSERT_EQ(run({"--list", "--plugin", kBundle, "--set", "Gain=12", "--set", "LoFi=on", "--set", "Mix=60",
+                   "--save-state", path("a.state")})
+                  .exitCode(),
+              0);
+    const std::string state = readText(path("a.state"));
+    const Steinberg::FUID ours = builtClassId();
+    writePreset(path("ours.vstpreset"), ours, state);
+    writePreset(path("theirs.vstpreset"), Steinberg::FUID(1, 2, 3, 4), state);
+
+    Outcome outcome = run({path("in.wav"), path("preset.wav"), "--plugin", kBundle, "--preset", path("ours.vstpreset"),
+                           "--save-state", path("p.state")});
+    ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_EQ(readText(path("p.state")), state);
+    ASSERT_EQ(run({path("in.wav"), path("state.wav"), "--plugin", kBundle, "--state", path("a.state")}).exitCode(), 0);
+    EXPECT_EQ(readText(path("preset.wav")), readText(path("state.wav")));
+
+    outcome = run({path("in.wav"), path("x.wav"), "--plugin", kBundle, "--preset", path("theirs.vstpreset")});
+    EXPECT_EQ(outcome.exitCode(), 3);
+    char mine[33] = {};
+    ours.toString(mine);
+    EXPECT_NE(outcome.err.find("a preset for another plug-in (class 00000001000000020000000300000004), not for "
+                               "Norvel VarnTesk (class " +
+                               std::string(mine) + ")"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(path("x.wav")));
+}
+
+TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
+    writeAudio(path("in.wav"), testInput(2, 44100, 0.2, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    ASSERT_EQ(run({path("in.wav"), path("ref.wav"), "--plugin", kBundle}).exitCode(), 0);
+    const std::string expected = readText(path("ref.wav"));
+    fs::create_directory(path("sub"));
+
+    struct TargetCase {
+        const char* name;
+        std::function<bool()> prepare;        // false: cannot be set up here (skipped)
+        std::string out;                      // OUT argument
+        std::function<std::string()> written; // what the target received
+        std::function<void()> check;          // what must still hold of the target
+    };
+    std::string fifoBytes;
+    std::thread fifoReader;
+    struct stat device {};
+    const TargetCase cases[] = {
+        {"a character device (a null device made here)",
+         [&] { return mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, path("null"),
+         [&] { return expected; },
+         [&] {
+             ASSERT_EQ(stat(path("null").c_str(), &device), 0);
+             EXPECT_TRUE(S_ISCHR(device.st_mode));
+             EXPECT_EQ(device.st_rdev, makedev(1, 3));
+         }},
+        {"a named pipe",
+         [&] {
+             if (mkfifo(path("fifo").c_str(), 0666) != 0)
+                 return false;
+             fifoReader = std::thread([&] { fifoBytes = readText(path("fifo")); });
+             return true;
+         },
+         path("fifo"),
+         [&] {
+             fifoReader.join();
+             return fifoBytes;
+         },
+         [&] { EXPECT_EQ(fs::status(path("fifo")).type(), fs::file_type::fifo); }},
+        {"a symbolic link to a file",
+         [&] {
+             std::ofstream(path("sub/target.wav")) << "old";
+             fs::create_symlink("sub/target.wav", path("link.wav"));
+             return true;
+         },
+         path("link.wav"), [&] { return readText(path("sub/target.wav")); },
+         [&] { EXPECT_TRUE(fs::is_symlink(path("link.wav"))); }},
+        {"a symbolic link to a file yet to be made",
+         [&] {
+             fs::create_symlink("sub/new.wav", path("dangling.wav"));
+             return true;
+         },
+         path("dangling.wav"), [&] { return readText(path("sub/new.wav")); },
+         [&] { EXPECT_TRUE(fs::is_symlink(path("dangling.wav"))); }},
+        {"standard output", [] { return true; }, "-", [&] { return readText(outLog()); }, [] {}},
+    };
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.prepare()) {
+            ADD_FAILURE() << "cannot set up " << c.name << " (mknod needs root): " << std::strerror(errno);
+            continue;
+        }
+        const Outcome outcome = run({path("in.wav"), c.out, "--plugin", kBundle});
+        EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+        const std::string written = c.written();
+        EXPECT_TRUE(written == expected) << written.size() << " bytes instead of " << expected.size();
+        c.check();
+        // The summary goes to stderr when the audio goes to standard output.
+        EXPECT_NE((c.out == "-" ? outcome.err : outcome.out).find("0.20 s at 44100 Hz"), std::string::npos);
+    }
+    EXPECT_EQ(std::count_if(fs::directory_iterator(root / "work"), fs::directory_iterator(),
+                            [](const fs::directory_entry& e) {
+                                return e.path().filename().string().rfind(".varntesk-render", 0) == 0;
+                            }),
+              0);
+
+    // A link to standard output when that is a pipe: the link leads to the pipe, not to a file to replace.
+    ASSERT_EQ(mkfifo(path("stdout").c_str(), 0666), 0);
+    fs::create_symlink("/proc/self/fd/1", path("stdout-link.wav"));
+    std::string piped;
+    std::thread reader([&] { piped = readText(path("stdout")); });
+    Launch toPipe({path("in.wav"), path("stdout-link.wav"), "--plugin", kBundle, "-q"});
+    toPipe.stdoutPath = path("stdout");
+    EXPECT_EQ(run(toPipe).exitCode(), 0);
+    reader.join();
+    EXPECT_TRUE(piped == expected) << piped.size() << " bytes instead of " << expected.size();
+    EXPECT_TRUE(fs::is_symlink(path("stdout-link.wav")));
+
+    // "-" as IN is standard input.
+    Launch launch({"-", path("piped.wav"), "--plugin", kBundle});
+    launch.stdinPath = path("in.wav");
+    const Outcome outcome = run(launch);
+    ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_EQ(readAudio(path("piped.wav")).samples, readAudio(path("ref.wav")).samples);
+}
+
+TEST_F(RenderCliTest, SignalsEndTheRunCleanlyUnlessTheyWereIgnored) {
+    writeAudio(path("long.wav"), testInput(1, 48000, 60.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const std::set<std::string> before = workFiles();
+    struct SignalCase {
+        int signal;
+        std::vector<int> ignored; // as nohup or a background job starts the tool
+    };
+    const SignalCase cases[] = {
+        {SIGINT, {}},
+        {SIGTERM, {}},
+        {SIGHUP, {}},
+        {SIGQUIT, {}},
+        {SIGPIPE, {}},
+        {SIGHUP, {SIGHUP}},
+        {SIGINT, {SIGINT, SIGQUIT}},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored.empty() ? "" : ", ignored"));
+        Launch launch({path("long.wav"), path("out.wav"), "--plugin", kBundle, "--block", "64"});
+        launch.ignoredSignals = c.ignored;
+        const pid_t pid = start(launch);
+        // Signal once the output is being written.
+        bool writing = false;
+        for (int wait = 0; wait < 10000 && !writing; ++wait) {
+            writing = workFiles() != before;
+            if (!writing)
+                usleep(1000);
+        }
+        EXPECT_TRUE(writing);
+        kill(pid, c.signal);
+        const Outcome outcome = finish(pid);
+        if (c.ignored.empty()) {
+            EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == c.signal) << outcome.err;
+            EXPECT_EQ(workFiles(), before);
+        } else {
+            EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+            EXPECT_EQ(readAudio(path("out.wav")).frames(), 60u * 48000);
+            fs::remove(path("out.wav"));
+        }
+    }
+}
+
+TEST_F(RenderCliTest, ManyInputsGoToOneFolderAndEachFailureIsReported) {
+    writeAudio(path("a.wav"), testInput(2, 44100, 0.1));
+    fs::create_directory(path("more"));
+    writeAudio(path("more/b.flac"), testInput(1, 48000, 0.1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    std::ofstream(path("bad.wav")) << "not audio";
+    fs::create_directory(path("out"));
+
+    const Outcome outcome = run({path("a.wav"), path("bad.wav"), path("more/b.flac"), "--out-dir=" + path("out"),
+                                 "--plugin=" + kBundle, "--set=Gain=20", "--json"});
+    EXPECT_EQ(outcome.exitCode(), 3);
+    EXPECT_NE(outcome.err.find("bad.wav"), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2) << outcome.out;
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(path("out")))
+        written.insert(entry.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{"a.wav", "b.flac"}));
+    // Each input was rendered on its own, as if alone.
+    ASSERT_EQ(run({path("more/b.flac"), path("alone.flac"), "--plugin", kBundle, "--set", "Gain=20"}).exitCode(), 0);
+    EXPECT_EQ(readAudio(path("out/b.flac")).samples, readAudio(path("alone.flac")).samples);
+}
+
+TEST_F(RenderCliTest, FindsThePluginBesideItOrWhereVst3PluginsAreInstalled) {
+    // The tool moved with or without the bundle, its place in the build tree kept.
+    const fs::path build = VARNTESK_BUILD_DIR;
+    const fs::path moved = root / "moved";
+    const fs::path tool = moved / fs::relative(VARNTESK_RENDER_TOOL, build);
+    fs::create_directories(tool.parent_path());
+    fs::copy_file(VARNTESK_RENDER_TOOL, tool);
+    const fs::path installed = root / "installed";
+    fs::create_directories(installed);
+    fs::copy(kBundle, installed / "NorvelVarnTesk.vst3", fs::copy_options::recursive);
+    const std::string home = "HOME=" + (root / "home").string();
+
+    struct SearchCase {
+        const char* name;
+        std::vector<std::string> environment;
+        int exitCode;
+    };
+    const SearchCase cases[] = {
+        {"in a folder of VST3_PATH", {home, "VST3_PATH=" + (root / "nothing").string() + ":" + installed.string()}, 0},
+        {"nowhere", {home, "VST3_PATH=" + (root / "nothing").string()}, 3},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch({"--list", "--set", "Gain=36"}, tool.string());
+        launch.environment = c.environment;
+        const Outcome outcome = run(launch);
+        EXPECT_EQ(outcome.exitCode(), c.exitCode) << outcome.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(listedValue(outcome.out, "Gain"), "36.0 dB");
+            continue;
+        }
+        for (const std::string& place : {(root / "nothing/NorvelVarnTesk.vst3").string(), std::string("/.vst3/"),
+                                         std::string("/usr/local/lib/vst3/"), std::string("/usr/lib/vst3/")})
+            EXPECT_NE(outcome.err.find(place), std::string::npos) << place << " in: " << outcome.err;
+    }
+    fs::create_directories(root / "home/.vst3");
+    fs::copy(kBundle, root / "home/.vst3/NorvelVarnTesk.vst3", fs::copy_options::recursive);
+    Launch launch({"--list"}, tool.string());
+    launch.environment = {home};
+    EXPECT_EQ(run(launch).exitCode(), 0);
+
+    // Beside the tool, in the build tree's layout.
+    const fs::path bundle = moved / fs::relative(kBundle, build);
+    fs::create_directories(bundle);
+    fs::copy(kBundle, bundle, fs::copy_options::recursive);
+    launch.environment = {"HOME=" + (root / "nothing").string()};
+    EXPECT_EQ(run(launch).exitCode(), 0);
+}
+
+TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
+    writeAudio(path("in.wav"), testInput(2, 44100, 0.1));
+    writeAudio(path("in.flac"), testInput(2, 44100, 0.1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    writeAudio(path("three.wav"), testInput(3, 44100, 0.1));
+    writeAudio(path("slow.wav"), testInput(1, 500, 0.1));
+    writeAudio(path("cut.wav"), testInput(1, 44100, 0.1));
+    fs::resize_file(path("cut.wav"), 30); // inside the format chunk
+    std::ofstream(path("notaudio.txt")) << "not audio";
+    std::ofstream(path("garbage.state")) << std::string(132, 'x');
+    std::ofstream(path("notpreset.vstpreset")) << "VST3 and then nothing";
+    fs::create_directory(path("afolder"));
+    fs::create_symlink(path("in.wav"), path("link.wav"));
+    const std::string original = readText(path("in.wav"));
+    const std::set<std::string> before = workFiles();
+
+    struct FailureCase {
+        const char* name;
+        std::vector<std::string> args; // "$name" is a file in the work folder
+        int exitCode;
+        std::vector<std::string> message; // parts of what it says on stderr
+        std::string verboseOnly;          // said only with --verbose
+    };
+    const std::string names = "Preset, Bypass, Gain, Body, Slay, LoFi, Module On, Mix, Input Gain, Meter Mode";
+    const FailureCase cases[] = {
+        {"nothing named", {}, 2, {"name an input and an output file"}, ""},
+        {"only one file named", {"$in.wav"}, 2, {"name the output file too", "--test-signal OUT"}, ""},
+        {"unknown option", {"$in.wav", "$out.wav", "--gain", "3"}, 2, {"\"--gain\""}, ""},
+        {"a switch given a value", {"$in.wav", "$out.wav", "--quiet=yes"}, 2, {"--quiet takes no value"}, ""},
+        {"a block of no frames", {"$in.wav", "$out.wav", "--block=0"}, 2, {"--block"}, ""},
+        {"state and preset", {"$in.wav", "$out.wav", "--state", "$a", "--preset", "$b"}, 2, {"give one"}, ""},
+        {"standard input for a batch", {"-", "--out-dir", "$afolder"}, 2, {"--out-dir takes files"}, ""},
+        {"IN is not audio", {"$notaudio.txt", "$out.wav"}, 3, {"notaudio.txt", "not an audio file"}, ""},
+        {"IN is missing", {"$missing.wav", "$out.wav"}, 3, {"missing.wav", "No such file"}, ""},
+        {"IN is a folder", {"$afolder", "$out.wav"}, 3, {"afolder", "is a folder"}, ""},
+        {"IN has a cut-off header", {"$cut.wav", "$out.wav"}, 3, {"cut.wav", "damaged"}, ""},
+        {"IN has three channels", {"$three.wav", "$out.wav"}, 3, {"3 channels"}, ""},
+        {"IN at a rate the plug-in does not take",
+         {"$slow.wav", "$out.wav"},
+         3,
+         {"slow.wav", "does not process audio at 500 Hz"},
+         "IAudioProcessor::setupProcessing(500 Hz) returned kInvalidArgument"},
+        {"unknown parameter", {"$in.wav", "$out.wav", "--set", "Volume=3"}, 2, {"\"Volume\"", names}, ""},
+        {"a number the plug-in does not read",
+         {"$in.wav", "$out.wav", "--set", "Gain=abc"},
+         2,
+         {"Gain takes 0.0 to 36.0 dB, not \"abc\", e.g. --set Gain=27"},
+         "getParamValueByString(Gain) returned kResultFalse"},
+        {"a choice that is not one",
+         {"$in.wav", "$out.wav", "--set", "Meter Mode=Sideways"},
+         2,
+         {"Meter Mode takes In, GR (Gain Reduction), Out, not \"Sideways\", e.g. --set \"Meter Mode=Out\""},
+         ""},
+        {"a switch word that is not one",
+         {"$in.wav", "$out.wav", "--set", "LoFi=maybe"},
+         2,
+         {"LoFi takes on or off (or 1/0, true/false, yes/no)"},
+         ""},
+        {"normalized value above 1", {"$in.wav", "$out.wav", "--set", "Gain=@1.5"}, 2, {"Gain", "\"@1.5\""}, ""},
+        {"state the plug-in refuses",
+         {"$in.wav", "$out.wav", "--state", "$garbage.state"},
+         3,
+         {"garbage.state", "not a state saved by this plug-in"},
+         "IComponent::setState returned kResultFalse"},
+        {"state file missing", {"$in.wav", "$out.wav", "--state", "$missing.state"}, 3, {"missing.state"}, ""},
+        {"not a preset", {"$in.wav", "$out.wav", "--preset", "$notpreset.vstpreset"}, 3, {"not a VST 3 preset"}, ""},
+        {"output folder missing", {"$in.wav", "$nofolder/out.wav"}, 3, {"nofolder"}, ""},
+        {"OUT is a folder", {"$in.wav", "$afolder"}, 3, {"afolder", "is a folder"}, ""},
+        {"OUT is IN through a link", {"$in.wav", "$link.wav"}, 2, {"same file as IN"}, ""},
+        {"--save-state onto IN", {"$in.wav", "$out.wav", "--save-state", "$in.wav"}, 2, {"same file as IN"}, ""},
+        {"--save-state in a missing folder",
+         {"$in.wav", "$out.wav", "--save-state", "$nofolder/s.state"},
+         3,
+         {"nofolder"},
+         ""},
+        {"FLAC cannot hold floats", {"$in.flac", "$out.flac", "--format", "float32"}, 2, {"FLAC", "float32"}, ""},
+        {"an extension of another kind", {"$in.wav", "$out.mp3"}, 2, {"out.mp3", ".wav, .aiff or .flac"}, ""},
+        {"no bundle there", {"$in.wav", "$out.wav", "--plugin", "$nowhere.vst3"}, 3, {"nowhere.vst3"}, ""},
+        {"not a module", {"$in.wav", "$out.wav", "--plugin", "$notaudio.txt"}, 3, {"cannot load"}, ""},
+        {"a module that fails its entry",
+         {"$in.wav", "$out.wav", "--plugin", VARNTESK_REFUSING_MODULE},
+         4,
+         {"the plug-in failed: ModuleEntry returned false"},
+         ""},
+    };
+    for (const FailureCase& c : cases)
+        for (const bool verbose : {false, true}) {
+            if (verbose && c.verboseOnly.empty())
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (verbose ? ", verbose" : ""));
+            std::vector<std::string> args;
+            for (const std::string& arg : c.args)
+                args.push_back(arg[0] == '$' ? path(arg.substr(1)) : arg);
+            if (std::find(args.begin(), args.end(), "--plugin") == args.end() && !args.empty())
+                args.insert(args.end(), {"--plugin", kBundle});
+            if (verbose)
+                args.push_back("--verbose");
+            const Outcome outcome = run(args);
+            EXPECT_EQ(outcome.exitCode(), c.exitCode) << outcome.err;
+            for (const std::string& part : c.message)
+                EXPECT_NE(outcome.err.find(part), std::string::npos)
+                    << "missing \"" << part << "\" in: " << outcome.err;
+            if (!c.verboseOnly.empty()) {
+                EXPECT_EQ(outcome.err.find(c.verboseOnly) != std::string::npos, verbose) << outcome.err;
+            }
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(workFiles(), before);
+        }
+    EXPECT_EQ(readText(path("in.wav")), original);
+}
+
+TEST_F(RenderCliTest, VersionAndHelp) {
+    Outcome outcome = run({"--version"});
+    EXPECT_EQ(outcome.exitCode(), 0);
+    EXPECT_EQ(outcome.out, std::string("varntesk-render ") + VARNTESK_VERSION_STRING + "\n");
+    outcome = run({"--help"});
+    EXPECT_EQ(outcome.exitCode(), 0);
+    for (const char* part : {"--test-signal OUT", "--no-preroll", "--out-dir DIR", "Exit status: 0 done",
+                             "Slay        100.0 %", "what the editor's meter shows"})
+        EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
+}
+
+} // namespace
