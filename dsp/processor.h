@@ -174,7 +174,7 @@ private:
     bool moduleRequested_ = false;
     // slayBias(slay), kept here because slay changes only between blocks and pow per frame is costly.
     double detectorBias_;
-    // Whether runs take their AVX build; chosen from the processor the object is created on.
+    // Whether runs take their AVX build: set at construction where the CPU and the OS support AVX.
     bool runsOnAvx_;
 };
 
