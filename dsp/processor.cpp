@@ -37,6 +37,11 @@ bool moving(const Processor::OnePole& smoother) {
     return next.tick() != smoother.value;
 }
 
+bool avxAvailable() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
 } // namespace
 
 void Processor::ChannelState::clear() noexcept {
@@ -51,7 +56,8 @@ void Processor::ChannelState::clear() noexcept {
     gainFactor = 1.0;
 }
 
-Processor::Processor(double sampleRate) : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0) {
+Processor::Processor(double sampleRate)
+    : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0), runsOnAvx_(avxAvailable()) {
     inputGain_.target = 1.0;
     drive_.target = 22.3872;
     mix_.target = 1.0;
@@ -368,8 +374,9 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
 // The recursive state is a local copy for the run so that it stays in registers: stores to the output
 // buffers could otherwise alias it.
 template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
-void Processor::processRun(ChannelPair& pair, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
-                           Sample* outputRight, int count) noexcept {
+[[gnu::always_inline]] inline void Processor::processRun(ChannelPair& pair, const Sample* inputLeft,
+                                                         const Sample* inputRight, Sample* outputLeft,
+                                                         Sample* outputRight, int count) noexcept {
     ChannelPair working = pair;
     RunBuffers run;
     if (moving(inputGain_) || moving(drive_) || moving(mix_)) {
@@ -382,16 +389,40 @@ void Processor::processRun(ChannelPair& pair, const Sample* inputLeft, const Sam
     pair = working;
 }
 
+template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
+void Processor::processRunBaseline(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight,
+                                   Sample* outputLeft, Sample* outputRight, int count) noexcept {
+    processRun<Channels, Sample, Running, MeterMode>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+}
+
+// The same operations in the same order as the baseline build, so the same bits: AVX has no fused
+// multiply-add, and its three-operand forms only save the register copies that SSE2's two-operand forms need.
+template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
+[[gnu::target("avx")]] void Processor::processRunAvx(ChannelPair& working, const Sample* inputLeft,
+                                                     const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
+                                                     int count) noexcept {
+    processRun<Channels, Sample, Running, MeterMode>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+}
+
 template <int Channels, typename Sample, Processor::Stages Running>
 void Processor::processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                            Sample* outputRight, int count) noexcept {
+    const auto run = [&](auto meterMode) {
+        constexpr int kMode = decltype(meterMode)::value;
+        if (runsOnAvx_)
+            processRunAvx<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft, outputRight,
+                                                            count);
+        else
+            processRunBaseline<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft,
+                                                                 outputRight, count);
+    };
     switch (meterMode()) {
     case 0:
-        return processRun<Channels, Sample, Running, 0>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+        return run(std::integral_constant<int, 0>{});
     case 1:
-        return processRun<Channels, Sample, Running, 1>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+        return run(std::integral_constant<int, 1>{});
     default:
-        return processRun<Channels, Sample, Running, 2>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+        return run(std::integral_constant<int, 2>{});
     }
 }
 

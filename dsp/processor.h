@@ -126,6 +126,13 @@ private:
     template <int Channels, typename Sample, Stages Running, int MeterMode>
     void processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                     Sample* outputRight, int count) noexcept;
+    // processRun compiled for the baseline instruction set and for AVX.
+    template <int Channels, typename Sample, Stages Running, int MeterMode>
+    void processRunBaseline(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
+                            Sample* outputRight, int count) noexcept;
+    template <int Channels, typename Sample, Stages Running, int MeterMode>
+    [[gnu::target("avx")]] void processRunAvx(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight,
+                                              Sample* outputLeft, Sample* outputRight, int count) noexcept;
 
     Parameters parameters_;
     double sampleRate_;
@@ -142,6 +149,8 @@ private:
     bool moduleRequested_ = false;
     // slayBias(slay), kept here because slay changes only between blocks and pow per frame is costly.
     double detectorBias_;
+    // Whether runs take their AVX build: set at construction where the CPU and the OS support AVX.
+    bool runsOnAvx_;
 };
 
 } // namespace kt514

@@ -14,7 +14,7 @@ namespace norvel::host {
 using namespace Steinberg;
 
 // A growable byte stream; writeLimit caps how many bytes it accepts, to provoke short writes.
-class ByteStream : public IBStream {
+class ByteStream final : public IBStream {
 public:
     ByteStream() = default;
     explicit ByteStream(std::vector<unsigned char> bytes) : bytes(std::move(bytes)) {}

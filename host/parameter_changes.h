@@ -12,7 +12,7 @@ namespace norvel::host {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-class ParamQueue : public IParamValueQueue {
+class ParamQueue final : public IParamValueQueue {
 public:
     struct Point {
         int32 offset;
@@ -41,7 +41,7 @@ private:
     std::vector<Point> points;
 };
 
-class ParamChanges : public IParameterChanges {
+class ParamChanges final : public IParameterChanges {
 public:
     // One queue with a single point at offset 0.
     void add(ParamID id, ParamValue value) { queues.emplace_back(id, std::vector<ParamQueue::Point>{{0, value}}); }

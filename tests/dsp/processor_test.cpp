@@ -584,10 +584,12 @@ TEST(Blocks, OutputDoesNotDependOnHowTheSignalIsSplit) {
 
 // The optimised block processing against the frame-by-frame reference, bit for bit, through parameter
 // changes between blocks that start and stop the cross-fades at arbitrary points, for both sample types and
-// channel counts.
-template <typename Sample> void expectReferenceBehaviour(int channels) {
+// channel counts, and for both builds of the run code.
+template <typename Sample> void expectReferenceBehaviour(int channels, bool baseline) {
     const std::vector<double> left = testSignal(60000, 21), right = testSignal(60000, 22);
     Processor p(44100.0);
+    if (baseline)
+        Access::runOnBaseline(p);
     p.reset(48000.0);
     Processor reference = p;
 
@@ -634,10 +636,12 @@ template <typename Sample> void expectReferenceBehaviour(int channels) {
 }
 
 TEST(Blocks, MatchTheFrameByFrameChainBitForBit) {
-    for (int channels : {1, 2}) {
-        SCOPED_TRACE(testing::Message() << channels << " channels");
-        expectReferenceBehaviour<double>(channels);
-        expectReferenceBehaviour<float>(channels);
+    for (bool baseline : {false, true}) {
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels" << (baseline ? ", baseline build" : ""));
+            expectReferenceBehaviour<double>(channels, baseline);
+            expectReferenceBehaviour<float>(channels, baseline);
+        }
     }
 }
 

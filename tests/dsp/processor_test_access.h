@@ -25,6 +25,8 @@ struct ProcessorTestAccess {
     static void configureRateDependentState(Processor& p, bool clearState) {
         p.configureRateDependentState(clearState);
     }
+    // Makes the processor run its baseline build even where the processor has AVX.
+    static void runOnBaseline(Processor& p) { p.runsOnAvx_ = false; }
 
     // Outputs of channel 0's lo-fi filter for a unit impulse, starting from its current history.
     static std::vector<double> loFiImpulseResponse(const Processor& p, int length) {

@@ -1,6 +1,6 @@
 // Arbitrary bytes become a sequence of host calls: state loads, processing with arbitrary parameter
-// queues, block sizes and bus layouts, set-ups, edits and text entry. Whatever arrives, calls return
-// defined results and audio that is not bypassed stays finite.
+// queues, block sizes and bus layouts, set-ups, edits, text entry, and queries with any index, media type
+// or direction. Whatever arrives, calls return defined results and audio that is not bypassed stays finite.
 
 #include "component_fuzz.h"
 
@@ -9,9 +9,16 @@
 #include "host/parameter_changes.h"
 #include "plugin/component.h"
 
+#if SMTG_OS_WINDOWS
+#include "editor/editor.h"
+#endif
+
+#include "pluginterfaces/gui/iplugview.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -51,6 +58,25 @@ void require(bool condition) {
 
 bool knownResult(tresult r) {
     return r == kResultOk || r == kResultFalse || r == kInvalidArgument || r == kNotImplemented;
+}
+
+bool refused(tresult r) {
+    return r == kResultFalse || r == kInvalidArgument;
+}
+
+// Mostly the edges of an index range, sometimes anything.
+int32 pickIndex(Bytes& in) {
+    static const int32 edges[] = {
+        -1, 0, 1, 9, 10, 11, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()};
+    const std::uint8_t pick = in.take<std::uint8_t>();
+    return pick < 240 ? edges[pick % 8] : in.take<std::int32_t>();
+}
+
+// Rates a host may try: the usual ones, the validator's odd ones, and anything 1 kHz .. 1.6 MHz.
+double pickSampleRate(Bytes& in) {
+    static const double rates[] = {44100, 48000, 96000, 192000, 1234.568, 1234567.8, 1000, 1600000, 8000, 768000};
+    const std::uint8_t pick = in.take<std::uint8_t>();
+    return pick < 200 ? rates[pick % 10] : 1000.0 * std::pow(1600.0, in.take<std::uint16_t>() / 65535.0);
 }
 
 ParamID pickId(Bytes& in) {
@@ -111,16 +137,106 @@ template <typename Sample> void processBlock(Component& component, Bytes& in) {
                 require(std::isfinite(outBuffers[c][i]));
 }
 
+// The calls beyond the original eight: each checks only that the answer is one a host can rely on.
+void queryOrToggle(Component& component, Bytes& in) {
+    switch (in.take<std::uint8_t>() % 10) {
+    case 0: {
+        const int32 index = pickIndex(in);
+        ParameterInfo info{};
+        const tresult r = component.getParameterInfo(index, info);
+        require(index >= 0 && index < component.getParameterCount() ? r == kResultOk : refused(r));
+        break;
+    }
+    case 1: {
+        const int32 index = pickIndex(in);
+        UnitInfo unit{};
+        const tresult r = component.getUnitInfo(index, unit);
+        require(index >= 0 && index < component.getUnitCount() ? r == kResultOk : refused(r));
+        ProgramListInfo list{};
+        String128 name{};
+        require(refused(component.getProgramListInfo(index, list)));
+        require(refused(component.getProgramName(index, pickIndex(in), name)));
+        break;
+    }
+    case 2: {
+        const auto type = static_cast<MediaType>(pickIndex(in)), direction = static_cast<BusDirection>(pickIndex(in));
+        const int32 index = pickIndex(in);
+        const int32 count = component.getBusCount(type, direction);
+        require(count >= 0 && count <= 1);
+        BusInfo bus{};
+        const tresult r = component.getBusInfo(type, direction, index, bus);
+        require(r == kResultTrue || refused(r));
+        SpeakerArrangement arrangement = 0;
+        const tresult a = component.getBusArrangement(direction, index, arrangement);
+        require(a == kResultTrue || refused(a));
+        if (r != kResultTrue) // only a bus that exists may be switched
+            require(refused(component.activateBus(type, direction, index, in.take<std::uint8_t>() & 1)));
+        break;
+    }
+    case 3: {
+        norvel::host::ByteStream stream(in.block(in.take<std::uint8_t>() % 160));
+        require(knownResult(component.setComponentState(&stream)));
+        break;
+    }
+    case 4:
+        require(component.setActive(in.take<std::uint8_t>() & 1) == kResultOk);
+        break;
+    case 5:
+        require(knownResult(component.setProcessing(in.take<std::uint8_t>() & 1)));
+        break;
+    case 6: {
+        static const char* names[] = {ViewType::kEditor, "", "Editor", "nonsense"};
+        const std::uint8_t pick = in.take<std::uint8_t>();
+        IPlugView* view = component.createView(pick < 240 ? names[pick % 4] : nullptr);
+        if (view)
+            view->release();
+        break;
+    }
+    case 7: {
+        ProcessSetup setup{kRealtime, static_cast<int32>(in.take<std::uint8_t>() % 2), 4096, pickSampleRate(in)};
+        require(component.setupProcessing(setup) == kResultOk);
+        break;
+    }
+    case 8: {
+        const ParamID id = pickId(in);
+        const double plain = component.normalizedParamToPlain(id, in.take<double>());
+        component.plainParamToNormalized(id, plain);
+        String128 text{};
+        const tresult r = component.getParamStringByValue(id, in.take<double>(), text);
+        require(r == kResultTrue || r == kResultFalse);
+        break;
+    }
+    case 9: {
+        norvel::host::ByteStream saved;
+        saved.writeLimit = in.take<std::uint8_t>();
+        const tresult r = component.getState(&saved);
+        require(saved.writeLimit >= 132 ? r == kResultOk : r == kResultFalse);
+        require(component.getState(nullptr) == kInvalidArgument && component.setState(nullptr) == kInvalidArgument);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 void fuzzComponent(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);
     auto* component = static_cast<Component*>(static_cast<IAudioProcessor*>(Component::createInstance(nullptr)));
+#if SMTG_OS_WINDOWS
+    component->setViewFactory(kt514::vst3::createEditor); // as the module composes it
+#endif
     if (in.take<std::uint8_t>() & 1)
         component->initialize(nullptr);
 
     for (int step = 0; step < 64 && !in.empty(); ++step) {
-        switch (in.take<std::uint8_t>() % 8) {
+        // Operation bytes from 0xF0 up reach the later calls; below, the original eight keep their meaning,
+        // so that the corpus saved before them still replays what it found.
+        const std::uint8_t operation = in.take<std::uint8_t>();
+        if (operation >= 0xF0) {
+            queryOrToggle(*component, in);
+            continue;
+        }
+        switch (operation % 8) {
         case 0: {
             norvel::host::ByteStream stream(in.block(in.take<std::uint8_t>() % 160));
             require(knownResult(component->setState(&stream)));

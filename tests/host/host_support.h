@@ -23,6 +23,7 @@ using norvel::host::ByteStream;
 using norvel::host::Module;
 using norvel::host::Owned;
 using norvel::host::ParamChanges;
+using norvel::host::ParamQueue;
 using norvel::host::PluginInstance;
 using norvel::host::query;
 
