@@ -1,4 +1,4 @@
-// Stereo processing cost per frame at 48 kHz in blocks of 512, once glides and cross-fades are over.
+// Processing cost per frame (stereo and mono) at 48 kHz in blocks of 512, once glides and cross-fades are over.
 #include "dsp/processor.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +30,7 @@ constexpr Case kCases[] = {
     {"bypass", [](Processor& p) { p.setBypass(true); }},
 };
 
-template <typename Sample> void processStereo(benchmark::State& state, const Case& setting) {
+template <typename Sample> void process(benchmark::State& state, const Case& setting, int channels) {
     Processor processor(kSampleRate);
     setting.apply(processor);
 
@@ -45,11 +45,17 @@ template <typename Sample> void processStereo(benchmark::State& state, const Cas
     }
 
     // Two seconds first: the smoothers reach their targets within one, the cross-fades within 3000 frames.
+    const auto processBlock = [&] {
+        if (channels == 2)
+            processor.processStereo(left.data(), right.data(), outLeft.data(), outRight.data(), kBlock);
+        else
+            processor.processMono(left.data(), outLeft.data(), kBlock);
+    };
     for (std::uint64_t frames = 0; frames < 2 * static_cast<std::uint64_t>(kSampleRate); frames += kBlock)
-        processor.processStereo(left.data(), right.data(), outLeft.data(), outRight.data(), kBlock);
+        processBlock();
 
     for (auto _ : state) {
-        processor.processStereo(left.data(), right.data(), outLeft.data(), outRight.data(), kBlock);
+        processBlock();
         benchmark::DoNotOptimize(outLeft.data());
         benchmark::DoNotOptimize(outRight.data());
         benchmark::ClobberMemory();
@@ -65,8 +71,9 @@ template <typename Sample> void processStereo(benchmark::State& state, const Cas
 
 const bool registered = [] {
     for (const Case& c : kCases) {
-        benchmark::RegisterBenchmark((std::string("stereo_double/") + c.name).c_str(), processStereo<double>, c);
-        benchmark::RegisterBenchmark((std::string("stereo_float/") + c.name).c_str(), processStereo<float>, c);
+        benchmark::RegisterBenchmark((std::string("stereo_double/") + c.name).c_str(), process<double>, c, 2);
+        benchmark::RegisterBenchmark((std::string("stereo_float/") + c.name).c_str(), process<float>, c, 2);
+        benchmark::RegisterBenchmark((std::string("mono_double/") + c.name).c_str(), process<double>, c, 1);
     }
     return true;
 }();

@@ -26,6 +26,7 @@ add_library(vst3sdk STATIC
     ${_sdk}/public.sdk/source/vst/vsteditcontroller.cpp
     ${_sdk}/public.sdk/source/vst/vstinitiids.cpp
     ${_sdk}/public.sdk/source/vst/vstparameters.cpp
+    ${_sdk}/public.sdk/source/vst/vstpresetfile.cpp
     # Interface IDs that the copy above leaves undefined.
     ${PROJECT_SOURCE_DIR}/sdk/plug_view_iids.cpp)
 target_include_directories(vst3sdk SYSTEM PUBLIC ${_sdk})

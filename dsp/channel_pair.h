@@ -59,34 +59,35 @@ struct Processor::ChannelPair {
     // PeakHoldEnvelope::tick per lane; the hold counters are held as doubles (exact for these small counts).
     // The steps are arranged so that the envelope's own recursion stays short: the two candidate weights
     // (1 - attack, 1 - release) are computed once, and whether the envelope rises is decided from the input
-    // directly, which is the same decision because a holding frame never rises.
+    // directly: a holding frame never rises, because its input is below the envelope.
     struct PeakHoldPair {
-        Pair attack, release, keepOnAttack, keepOnRelease, envelope;
-        Pair holdSamples, holdCounter;
+        lanes::Choice keep, weight;
+        Pair holdSamples, holdCounter, envelope;
 
         PeakHoldPair(const PeakHoldEnvelope& c0, const PeakHoldEnvelope& c1)
-            : attack{c0.attack, c1.attack}, release{c0.release, c1.release}, keepOnAttack(1.0 - attack),
-              keepOnRelease(1.0 - release), envelope{c0.envelope, c1.envelope},
+            : keep(Pair{1.0 - c0.attack, 1.0 - c1.attack}, Pair{1.0 - c0.release, 1.0 - c1.release}),
+              weight(Pair{c0.attack, c1.attack}, Pair{c0.release, c1.release}),
               holdSamples{static_cast<double>(c0.holdSamples), static_cast<double>(c1.holdSamples)},
-              holdCounter{static_cast<double>(c0.holdCounter), static_cast<double>(c1.holdCounter)} {}
+              holdCounter{static_cast<double>(c0.holdCounter), static_cast<double>(c1.holdCounter)}, envelope{
+                                                                                                         c0.envelope,
+                                                                                                         c1.envelope} {}
         void store(int lane, PeakHoldEnvelope& target) const {
             target.envelope = envelope[lane];
             target.holdCounter = static_cast<std::int32_t>(holdCounter[lane]);
         }
         // The scalar tick flushes x before taking its magnitude. That is left out: a subnormal magnitude
         // compares with the flushed envelope exactly as 0 would, and without a hold it falls below the
-        // -96 dB floor.
+        // silence floor.
         void tick(Pair x) {
             const Pair magnitude = lanes::magnitude(x);
             const Pair holding = lanes::both(lanes::less(Pair{}, holdCounter), lanes::less(magnitude, envelope));
             const Pair aboveFloor =
-                _mm_andnot_pd(lanes::less(magnitude, lanes::broadcast(1.58489319246111e-05)), magnitude);
+                _mm_andnot_pd(lanes::less(magnitude, lanes::broadcast(PeakHoldEnvelope::kSilenceFloor)), magnitude);
             // While holding, the input is below the envelope, so the larger candidate is the held envelope.
             const Pair d = _mm_max_pd(lanes::both(holding, envelope), aboveFloor);
-            const Pair rising = _mm_andnot_pd(holding, lanes::less(envelope, aboveFloor));
+            const Pair rising = lanes::less(envelope, aboveFloor);
             holdCounter = lanes::select(rising, holdSamples, holdCounter - lanes::both(holding, lanes::broadcast(1.0)));
-            envelope = lanes::flushSubnormal(envelope * lanes::select(rising, keepOnAttack, keepOnRelease) +
-                                             d * lanes::select(rising, attack, release));
+            envelope = lanes::flushSubnormal(envelope * keep(rising) + d * weight(rising));
         }
     };
 

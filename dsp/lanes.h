@@ -38,11 +38,20 @@ inline Pair select(Pair mask, Pair ifTrue, Pair ifFalse) {
     return _mm_or_pd(_mm_and_pd(mask, ifTrue), _mm_andnot_pd(mask, ifFalse));
 }
 
+// A choice between two fixed values, prepared once so that each choice costs two operations.
+struct Choice {
+    Pair ifFalse;
+    Pair difference; // the bits in which the two values differ
+
+    Choice(Pair ifTrue, Pair ifFalse) : ifFalse(ifFalse), difference(_mm_xor_pd(ifTrue, ifFalse)) {}
+    Pair operator()(Pair mask) const { return _mm_xor_pd(ifFalse, _mm_and_pd(mask, difference)); }
+};
+
 inline Pair magnitude(Pair x) {
     return _mm_andnot_pd(_mm_set1_pd(-0.0), x);
 }
 
-// Processor::flushSubnormal per lane: zeros keep their sign. Subnormals are rare, so the common case only
+// flushSubnormal (dsp/primitives.h) per lane: zeros keep their sign. Subnormals are rare, so the common case only
 // tests for them and leaves the value's own dependency chain untouched.
 inline Pair flushSubnormal(Pair x) {
     const Pair tiny = less(magnitude(x), broadcast(2.2250738585072014e-308));

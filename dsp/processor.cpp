@@ -29,8 +29,9 @@ double designFrequency(double frequencyHz, double sampleRate) {
     return std::min(frequencyHz, sampleRate * kHighestDesignShare);
 }
 
-// A smoother whose next value equals its current one stays there until its target changes, so a run need
-// not tick it; once a glide has ended that is every run.
+// A smoother whose next value equals its current one stays there until its target changes: ticking it
+// changes nothing. Runs in which no smoother moves (once the glides have ended, every run) skip the ticks;
+// the others tick all three.
 bool moving(const Processor::OnePole& smoother) {
     Processor::OnePole next = smoother;
     return next.tick() != smoother.value;
@@ -241,121 +242,163 @@ int Processor::nextRunLength(std::uint64_t remaining) const noexcept {
     return length;
 }
 
-// The recursive state is copied into locals for each loop so that it stays in registers: stores to the
-// output buffers could otherwise alias the members.
-template <int Channels, typename Sample>
-[[gnu::always_inline]] inline void Processor::processRun(ChannelPair& working, const Sample* inputLeft,
-                                                         const Sample* inputRight, Sample* outputLeft,
-                                                         Sample* outputRight, int count) noexcept {
+struct Processor::RunBuffers {
+    lanes::Pair dry[kRunLength];
+    lanes::Pair gained[kRunLength];
+    lanes::Pair coloured[kRunLength]; // after the lo-fi stage, while it runs
+    lanes::Pair gainFactor[kRunLength];
+};
+
+// The chain runs in two passes over runs of up to kRunLength frames: frame by frame it is one long
+// dependency chain, and a frame's work is too large for the processor to overlap enough frames by itself.
+// The first pass runs the input gain, the lo-fi stage and the detector; the second the drive, body shelf,
+// clipper, module cross-fade, mix and meter. Every state still sees exactly the per-frame sequence of
+// operations, so the results are the same as frame by frame.
+template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
+[[gnu::always_inline]] inline void Processor::detectRun(ChannelPair& working, const Sample* inputLeft,
+                                                        const Sample* inputRight, RunBuffers& run, int count) noexcept {
+    using lanes::broadcast;
     using lanes::flushSubnormal;
     using lanes::Pair;
-
-    Pair dry[kRunLength];
-    Pair gained[kRunLength];
-    Pair filteredBlend[kRunLength];
-    Pair gainFactor[kRunLength];
-
-    // While the module is fully off its whole section, the lo-fi stage included, stands still.
-    const bool sectionRuns = moduleFade_ > 0;
-    const bool loFiRuns = sectionRuns && loFiFade_ > 0;
-    const Pair* coloured = loFiRuns ? filteredBlend : gained;
-
-    // Input gain, lo-fi stage and detector.
     OnePole inputGain = inputGain_;
-    const bool inputGainMoves = moving(inputGain);
-    Pair g = lanes::broadcast(inputGain.value);
+    Pair g = broadcast(inputGain.value);
     std::int32_t loFiFade = loFiFade_;
-    const Pair bias = lanes::broadcast(detectorBias_);
-    const Pair threshold = lanes::broadcast(kLimitThreshold);
+    const bool loFiOn = loFiActive_;
+    // Fully faded in, the fade stays where it is and its weights with it.
+    const bool loFiFades = !(loFiOn && loFiFade >= kLoFiFadeLength);
+    Pair filteredShare = broadcast(1.0);
+    Pair gainedShare = broadcast(0.0);
+    const Pair bias = broadcast(detectorBias_);
     for (int i = 0; i < count; ++i) {
         // A NaN, infinite or overflowing sample would poison every recursive state after it, so the whole
         // chain, dry path included, hears it as 0 or clamped. In mono the second lane repeats the first: its
         // results are discarded, and a lane of zeros would keep the subnormal tests on their slower path.
         const double left = static_cast<double>(inputLeft[i]);
-        dry[i] = lanes::usableInput(Pair{left, Channels == 2 ? static_cast<double>(inputRight[i]) : left});
-        if (inputGainMoves)
-            g = lanes::broadcast(inputGain.tick());
-        gained[i] = flushSubnormal(dry[i] * g);
-        if (!sectionRuns)
+        run.dry[i] = lanes::usableInput(Pair{left, Channels == 2 ? static_cast<double>(inputRight[i]) : left});
+        if (Glides)
+            g = broadcast(inputGain.tick());
+        const Pair gained = flushSubnormal(run.dry[i] * g);
+        run.gained[i] = gained;
+        if (Running == Stages::InputOnly)
             continue;
-        if (loFiRuns) {
-            const Pair filtered = working.runLoFi(gained[i]);
-            loFiFade = loFiActive_ ? std::min(loFiFade, kLoFiFadeLength - 1) + 1 : std::max(loFiFade, 1) - 1;
-            const double w = static_cast<double>(loFiFade) / kLoFiFadeLength;
-            filteredBlend[i] = flushSubnormal(filtered * w + gained[i] * (1.0 - w));
+        Pair coloured = gained;
+        if (Running == Stages::All) {
+            const Pair filtered = working.runLoFi(gained);
+            if (loFiFades) {
+                loFiFade = loFiOn ? std::min(loFiFade, kLoFiFadeLength - 1) + 1 : std::max(loFiFade, 1) - 1;
+                const double w = static_cast<double>(loFiFade) / kLoFiFadeLength;
+                filteredShare = broadcast(w);
+                gainedShare = broadcast(1.0 - w);
+            }
+            coloured = flushSubnormal(filtered * filteredShare + gained * gainedShare);
+            run.coloured[i] = coloured;
         }
-        working.detector.tick(working.detectorShelf.tick(coloured[i]) + bias);
-        const Pair e = working.detector.envelope;
-        // 1 while e is at or below the threshold: threshold / e is then at least 1 (infinite for e = 0), so
-        // capping at 1 gives what testing e would, for every envelope that is a number.
-        gainFactor[i] =
-            _mm_min_pd(lanes::maximum(threshold / e, lanes::broadcast(kLowestGainFactor)), lanes::broadcast(1.0));
+        working.detector.tick(working.detectorShelf.tick(coloured) + bias);
+        // 1 while the envelope is at or below the threshold: threshold / e is then at least 1 (infinite for
+        // e = 0), so capping at 1 gives what testing e would, for every envelope that is a number.
+        run.gainFactor[i] = _mm_min_pd(
+            lanes::maximum(broadcast(kLimitThreshold) / working.detector.envelope, broadcast(kLowestGainFactor)),
+            broadcast(1.0));
     }
     inputGain_ = inputGain;
     loFiFade_ = loFiFade;
+}
 
-    // Drive, body shelf, clipper, module cross-fade, mix and meter.
+template <int Channels, typename Sample, Processor::Stages Running, int MeterMode, bool Glides>
+[[gnu::always_inline]] inline void Processor::shapeRun(ChannelPair& working, const RunBuffers& run, Sample* outputLeft,
+                                                       Sample* outputRight, int count) noexcept {
+    using lanes::broadcast;
+    using lanes::flushSubnormal;
+    using lanes::Pair;
+    const Pair* coloured = Running == Stages::All ? run.coloured : run.gained;
     OnePole drive = drive_;
-    const bool driveMoves = moving(drive);
-    Pair d = lanes::broadcast(drive.value);
+    Pair d = broadcast(drive.value);
     OnePole mix = mix_;
-    const bool mixMoves = moving(mix);
-    Pair m = lanes::broadcast(mix.value);
-    Pair dryShare = lanes::broadcast(1.0 - mix.value);
+    Pair m = broadcast(mix.value);
+    Pair dryShare = broadcast(1.0 - mix.value);
     std::int32_t moduleFade = moduleFade_;
-    const int mode = meterMode();
-    MeterEnvelope meter = mode == 1 ? reductionMeter_ : levelMeter_;
-    const Pair* meterSource = mode == 0 ? gained : gainFactor; // the output itself in mode 2
-    if (mode == 1 && !sectionRuns) {
-        // The frozen gain factors still feed the reduction meter.
-        for (int i = 0; i < count; ++i)
-            gainFactor[i] = Pair{channels_[0].gainFactor, channels_[1].gainFactor};
-    }
+    const bool moduleOn = moduleActive_;
+    // While the section stands still, the frozen gain factors still feed the reduction meter.
+    const Pair frozenGainFactor = {channels_[0].gainFactor, channels_[1].gainFactor};
+    MeterEnvelope meter = MeterMode == 1 ? reductionMeter_ : levelMeter_;
     for (int i = 0; i < count; ++i) {
-        Pair blended = gained[i];
-        if (sectionRuns) {
-            if (driveMoves)
-                d = lanes::broadcast(drive.tick());
-            const Pair y = working.bodyShelf.tick(flushSubnormal((coloured[i] * gainFactor[i]) * d));
+        Pair blended = run.gained[i];
+        if (Running != Stages::InputOnly) {
+            if (Glides)
+                d = broadcast(drive.tick());
+            const Pair y = working.bodyShelf.tick(flushSubnormal((coloured[i] * run.gainFactor[i]) * d));
             // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own.
             const Pair processed = y / ((0.25 * y) * y + 1.0);
-            if (moduleActive_ && moduleFade >= kModuleFadeLength) {
+            if (moduleOn && moduleFade >= kModuleFadeLength) {
                 blended = processed;
             } else {
-                moduleFade = moduleActive_ ? moduleFade + 1 : std::max(moduleFade - 1, 0);
+                moduleFade = moduleOn ? moduleFade + 1 : std::max(moduleFade - 1, 0);
                 const double w = static_cast<double>(moduleFade) / kModuleFadeLength;
                 blended = flushSubnormal(processed * w + coloured[i] * (1.0 - w));
             }
         }
-        if (mixMoves) {
+        if (Glides) {
             const double value = mix.tick();
-            m = lanes::broadcast(value);
-            dryShare = lanes::broadcast(1.0 - value);
+            m = broadcast(value);
+            dryShare = broadcast(1.0 - value);
         }
-        const Pair out = flushSubnormal(blended * m + dry[i] * dryShare);
+        const Pair out = flushSubnormal(blended * m + run.dry[i] * dryShare);
         const Pair stored = std::is_same_v<Sample, float> ? lanes::withinFloatRange(out) : out;
         outputLeft[i] = static_cast<Sample>(stored[0]);
         if (Channels == 2)
             outputRight[i] = static_cast<Sample>(stored[1]);
         // Averaged before the magnitude is taken: opposite stereo samples cancel.
-        const Pair source = mode == 2 ? out : meterSource[i];
+        const Pair source = MeterMode == 0                 ? run.gained[i]
+                            : MeterMode == 2               ? out
+                            : Running == Stages::InputOnly ? frozenGainFactor
+                                                           : run.gainFactor[i];
         meter.tick(Channels == 1 ? source[0] : (source[0] + source[1]) * 0.5);
     }
     drive_ = drive;
     mix_ = mix;
     moduleFade_ = moduleFade;
-    (mode == 1 ? reductionMeter_ : levelMeter_) = meter;
-    if (sectionRuns) {
-        channels_[0].gainFactor = gainFactor[count - 1][0];
+    (MeterMode == 1 ? reductionMeter_ : levelMeter_) = meter;
+    if (Running != Stages::InputOnly) {
+        channels_[0].gainFactor = run.gainFactor[count - 1][0];
         if (Channels == 2)
-            channels_[1].gainFactor = gainFactor[count - 1][1];
+            channels_[1].gainFactor = run.gainFactor[count - 1][1];
+    }
+}
+
+// The recursive state is a local copy for the run so that it stays in registers: stores to the output
+// buffers could otherwise alias it.
+template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
+void Processor::processRun(ChannelPair& pair, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
+                           Sample* outputRight, int count) noexcept {
+    ChannelPair working = pair;
+    RunBuffers run;
+    if (moving(inputGain_) || moving(drive_) || moving(mix_)) {
+        detectRun<Channels, Sample, Running, true>(working, inputLeft, inputRight, run, count);
+        shapeRun<Channels, Sample, Running, MeterMode, true>(working, run, outputLeft, outputRight, count);
+    } else {
+        detectRun<Channels, Sample, Running, false>(working, inputLeft, inputRight, run, count);
+        shapeRun<Channels, Sample, Running, MeterMode, false>(working, run, outputLeft, outputRight, count);
+    }
+    pair = working;
+}
+
+template <int Channels, typename Sample, Processor::Stages Running>
+void Processor::processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
+                           Sample* outputRight, int count) noexcept {
+    switch (meterMode()) {
+    case 0:
+        return processRun<Channels, Sample, Running, 0>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+    case 1:
+        return processRun<Channels, Sample, Running, 1>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+    default:
+        return processRun<Channels, Sample, Running, 2>(working, inputLeft, inputRight, outputLeft, outputRight, count);
     }
 }
 
 template <int Channels, typename Sample>
 void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                              std::uint64_t count) noexcept {
-    // Hosts may process in place: a run reads all its inputs before it writes any output.
+    // Hosts may process in place: every frame reads its inputs before it writes its outputs.
     if (parameters_.bypass) {
         for (std::uint64_t i = 0; i < count; ++i) {
             outputLeft[i] = inputLeft[i];
@@ -367,8 +410,17 @@ void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, 
     ChannelPair working(channels_);
     for (std::uint64_t done = 0; done < count;) {
         const int length = nextRunLength(count - done);
-        processRun<Channels>(working, inputLeft + done, Channels == 2 ? inputRight + done : nullptr, outputLeft + done,
-                             Channels == 2 ? outputRight + done : nullptr, length);
+        const Sample* right = Channels == 2 ? inputRight + done : nullptr;
+        Sample* outRight = Channels == 2 ? outputRight + done : nullptr;
+        if (moduleFade_ <= 0)
+            processRun<Channels, Sample, Stages::InputOnly>(working, inputLeft + done, right, outputLeft + done,
+                                                            outRight, length);
+        else if (loFiFade_ <= 0)
+            processRun<Channels, Sample, Stages::Module>(working, inputLeft + done, right, outputLeft + done, outRight,
+                                                         length);
+        else
+            processRun<Channels, Sample, Stages::All>(working, inputLeft + done, right, outputLeft + done, outRight,
+                                                      length);
         done += static_cast<std::uint64_t>(length);
     }
     working.store(channels_, Channels);

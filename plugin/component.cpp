@@ -1,6 +1,7 @@
 #include "plugin/component.h"
 
 #include "plugin/host_parameters.h"
+#include "varntesk_class_info.h"
 
 #if SMTG_OS_WINDOWS
 #include "editor/editor.h"
@@ -14,8 +15,8 @@ namespace kt514::vst3 {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-// "KT514CLEANROOM" followed by 00 01 when the four words are read as big-endian bytes.
-const FUID kComponentUID(0x4B543531, 0x34434C45, 0x414E524F, 0x4F4D0001);
+const FUID kComponentUID(classinfo::kClassIdWords[0], classinfo::kClassIdWords[1], classinfo::kClassIdWords[2],
+                         classinfo::kClassIdWords[3]);
 
 FUnknown* Component::createInstance(void*) {
     return static_cast<IAudioProcessor*>(new Component());

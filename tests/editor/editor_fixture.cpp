@@ -105,35 +105,50 @@ SIZE clientSize(HWND window) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
-Shot shoot(HWND window) {
-    Shot shot;
-    const SIZE size = clientSize(window);
-    shot.width = size.cx;
-    shot.height = size.cy;
+PrintTarget::PrintTarget(int width, int height) : width(width), height(height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height; // top row first
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dc || !bitmap || !bits) {
-        ADD_FAILURE() << "no DIB section of " << shot.width << " x " << shot.height;
-        return shot;
-    }
-    const HGDIOBJ old = SelectObject(dc, bitmap);
-    const size_t count = static_cast<size_t>(shot.width) * shot.height;
-    // A colour the editor never paints, so that an unpainted pixel shows.
-    std::fill_n(static_cast<std::uint32_t*>(bits), count, 0x00FF00FFu);
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dc || !bitmap || !bits)
+        return;
+    previous = SelectObject(dc, bitmap);
+    pixels = static_cast<std::uint32_t*>(bits);
+    std::fill_n(pixels, static_cast<size_t>(width) * height, kUnpainted);
+}
+
+PrintTarget::~PrintTarget() {
+    if (previous)
+        SelectObject(dc, previous);
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (dc)
+        DeleteDC(dc);
+}
+
+void PrintTarget::print(HWND window) {
     SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     GdiFlush();
-    shot.pixels.assign(static_cast<std::uint32_t*>(bits), static_cast<std::uint32_t*>(bits) + count);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+}
+
+Shot shoot(HWND window) {
+    Shot shot;
+    const SIZE size = clientSize(window);
+    PrintTarget target(size.cx, size.cy);
+    if (!target.valid()) {
+        ADD_FAILURE() << "no DIB section of " << size.cx << " x " << size.cy;
+        return shot;
+    }
+    target.print(window);
+    shot.width = size.cx;
+    shot.height = size.cy;
+    shot.pixels.assign(target.pixels, target.pixels + static_cast<size_t>(size.cx) * size.cy);
     return shot;
 }
 

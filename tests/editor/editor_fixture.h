@@ -85,6 +85,30 @@ struct Shot {
 };
 Shot shoot(HWND window);
 
+// What shoot prints into: a 32-bpp top-down DIB section in a memory DC, 0xAARRGGBB, filled at first
+// with a colour the editor never paints (0xFF00FF), so that an unpainted pixel shows. It is made before
+// printing, so a print allocates nothing of the test's own.
+class PrintTarget {
+public:
+    static constexpr std::uint32_t kUnpainted = 0x00FF00FFu;
+
+    PrintTarget(int width, int height);
+    ~PrintTarget();
+    PrintTarget(const PrintTarget&) = delete;
+    PrintTarget& operator=(const PrintTarget&) = delete;
+
+    bool valid() const { return pixels != nullptr; }
+    void print(HWND window); // WM_PRINTCLIENT of the window's client area
+
+    const int width, height;
+    std::uint32_t* pixels = nullptr;
+
+private:
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+};
+
 struct Area {
     int left, top, right, bottom; // half-open
 };

@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 #include "support/allocation_counter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -63,18 +64,27 @@ TEST_F(EditorTest, WindowSizedPastTheLargestViewIsDrawnUpToIt) {
     EXPECT_EQ(shot.rgb(100, 3056), 0xFF00FFu);
 }
 
-// Out of memory, a paint draws nothing and raises nothing; the next paint starts over.
+// Out of memory, a paint that needs larger layers draws nothing and raises nothing; the next paint
+// starts over at that size.
 TEST_F(EditorTest, PaintWithoutMemoryDrawsNothingAndTheNextOneRecovers) {
-    const Shot before = shoot(child);
+    shoot(child); // layers for 520 x 764
     ViewRect larger(0, 0, 780, 1146), design(0, 0, 520, 764);
     ASSERT_EQ(view->onSize(&larger), kResultOk);
-    shoot(child);
-    ASSERT_EQ(view->onSize(&design), kResultOk);
+
+    PrintTarget target(780, 1146);
+    ASSERT_TRUE(target.valid());
     {
-        norvel::test::FailingAllocations outOfMemory(1 << 20); // a layer at 520 x 764 takes 1.6 MB
-        SendMessageW(child, WM_PAINT, 0, 0);
+        norvel::test::FailingAllocations outOfMemory(1 << 20); // a layer at 780 x 1146 takes 3.6 MB
+        target.print(child);
     }
-    EXPECT_TRUE(noDifference(differences(before, shoot(child), kWhole)));
+    EXPECT_EQ(std::count(target.pixels, target.pixels + 780 * 1146, PrintTarget::kUnpainted), 780 * 1146)
+        << "nothing drawn";
+
+    const Shot recovered = shoot(child);
+    ASSERT_EQ(view->onSize(&design), kResultOk);
+    shoot(child);
+    ASSERT_EQ(view->onSize(&larger), kResultOk);
+    EXPECT_TRUE(noDifference(differences(recovered, shoot(child), {0, 0, 780, 1146})));
 }
 
 TEST_F(EditorTest, BodyThumbSpansTwentyFiveUnitsAroundItsValue) {

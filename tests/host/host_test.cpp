@@ -1,6 +1,6 @@
 // Drives the built bundle only through its exports and VST 3 interfaces, as a host does.
 
-#include "module_loader.h"
+#include "host_support.h"
 #include "support/host_doubles.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -28,35 +28,9 @@ using namespace Steinberg::Vst;
 using testhost::Block;
 using testhost::ByteStream;
 using testhost::ParamChanges;
+using namespace testhost;
 
 const char kClassId[] = "KT514CLEANROOM\0\1";
-
-testhost::Module& module() {
-    static testhost::Module loaded(VARNTESK_MODULE_PATH);
-    return loaded;
-}
-
-template <typename Interface> Interface* query(FUnknown* object) {
-    void* obj = nullptr;
-    if (object->queryInterface(Interface::iid.toTUID(), &obj) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*>(obj);
-}
-
-struct Releaser {
-    void operator()(FUnknown* p) const {
-        if (p)
-            p->release();
-    }
-};
-template <typename T> using Owned = std::unique_ptr<T, Releaser>;
-
-std::string narrow(const char16* s) {
-    std::string out;
-    for (; *s; ++s)
-        out.push_back(static_cast<char>(*s));
-    return out;
-}
 
 TEST(Module, ExportsAndEntryCounting) {
     ASSERT_TRUE(module().loaded());
@@ -126,52 +100,6 @@ TEST(Factory, OneSharedFactoryWithOneClass) {
     EXPECT_EQ(factory->createInstance(unknown, IComponent::iid.toTUID(), &obj), kNoInterface);
     EXPECT_EQ(obj, nullptr);
 }
-
-// A component created through the factory and driven through its interfaces only.
-class Instance {
-public:
-    explicit Instance(IPluginFactory* factory) {
-        FUID cid;
-        PClassInfo info{};
-        factory->getClassInfo(0, &info);
-        void* obj = nullptr;
-        if (factory->createInstance(info.cid, IComponent::iid.toTUID(), &obj) != kResultOk)
-            return;
-        component.reset(static_cast<IComponent*>(obj));
-        processor.reset(query<IAudioProcessor>(component.get()));
-        controller.reset(query<IEditController>(component.get()));
-    }
-    ~Instance() {
-        if (component)
-            component->terminate();
-    }
-
-    bool prepare(double rate, int32 sampleSize) {
-        SpeakerArrangement stereo = SpeakerArr::kStereo;
-        ProcessSetup setup{kRealtime, sampleSize, 512, rate};
-        return component->initialize(&context) == kResultOk &&
-               processor->setBusArrangements(&stereo, 1, &stereo, 1) == kResultTrue &&
-               processor->setupProcessing(setup) == kResultOk && component->setActive(true) == kResultOk;
-    }
-
-    struct Context : FUnknown {
-        tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-    } context;
-    Owned<IComponent> component;
-    Owned<IAudioProcessor> processor;
-    Owned<IEditController> controller;
-};
-
-class HostTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_NE(factory, nullptr); }
-    Owned<IPluginFactory> factory{module().factory()};
-};
 
 TEST_F(HostTest, ComponentAnswersItsInterfaces) {
     Instance instance(factory.get());

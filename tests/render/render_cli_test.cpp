@@ -355,7 +355,7 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
     writeAudio(path("in.wav"), testInput(2, 44100, 0.1));
     writeAudio(path("in.flac"), testInput(2, 44100, 0.1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     writeAudio(path("three.wav"), testInput(3, 44100, 0.1));
-    writeAudio(path("slow.wav"), testInput(1, 4000, 0.1));
+    writeAudio(path("slow.wav"), testInput(1, 500, 0.1));
     writeAudio(path("cut.wav"), testInput(1, 44100, 0.1));
     fs::resize_file(path("cut.wav"), 30); // inside the format chunk
     std::ofstream(path("notaudio.txt")) << "not audio";
@@ -390,8 +390,8 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
         {"IN at a rate the plug-in does not take",
          {"$slow.wav", "$out.wav"},
          3,
-         {"slow.wav", "does not process audio at 4000 Hz"},
-         "IAudioProcessor::setupProcessing(4000 Hz) returned kInvalidArgument"},
+         {"slow.wav", "does not process audio at 500 Hz"},
+         "IAudioProcessor::setupProcessing(500 Hz) returned kInvalidArgument"},
         {"unknown parameter", {"$in.wav", "$out.wav", "--set", "Volume=3"}, 2, {"\"Volume\"", names}, ""},
         {"a number the plug-in does not read",
          {"$in.wav", "$out.wav", "--set", "Gain=abc"},

@@ -2,8 +2,9 @@
 // window, content scale), feeds it audio on a second thread so the meter moves, and saves the
 // editor window as PNG pictures at scale 1 and 2.
 //
-//   editor-shot [--plugin MODULE] [--measure] OUT_SCALE1.png [OUT_SCALE2.png]
+//   editor-shot [--plugin MODULE] [--measure] [--no-audio] OUT_SCALE1.png [OUT_SCALE2.png]
 // --measure prints the median time of 50 repaints at each scale, with the meter moving and with a knob moving.
+// --no-audio plays nothing, so the meter rests and the pictures show only the defaults (the bundle's snapshots).
 
 #include <windows.h>
 
@@ -133,17 +134,20 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
     std::wstring module = widen(VARNTESK_MODULE_PATH);
     std::vector<std::wstring> outputs;
-    bool measure = false;
+    bool measure = false, withAudio = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--measure") == 0)
             measure = true;
+        else if (std::strcmp(argv[i], "--no-audio") == 0)
+            withAudio = false;
         else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
             module = widen(argv[++i]);
         else
             outputs.push_back(widen(argv[i]));
     }
     if (outputs.empty() || outputs.size() > 2) {
-        std::fprintf(stderr, "usage: editor-shot [--plugin MODULE] [--measure] OUT_SCALE1.png [OUT_SCALE2.png]\n");
+        std::fprintf(stderr,
+                     "usage: editor-shot [--plugin MODULE] [--measure] [--no-audio] OUT_SCALE1.png [OUT_SCALE2.png]\n");
         return 2;
     }
 
@@ -177,8 +181,8 @@ int main(int argc, char** argv) {
         processor->setupProcessing(setup) != kResultOk || component->setActive(true) != kResultOk)
         return fail("the component refused its set-up");
 
-    // A drum-like burst every half second over a quiet tone, in real time.
-    std::atomic<bool> running{true};
+    // A drum-like burst every half second over a quiet tone, in real time; with --no-audio the thread ends at once.
+    std::atomic<bool> running{withAudio};
     std::thread audio([&] {
         std::vector<double> left(480), right(480);
         double* channels[2] = {left.data(), right.data()};

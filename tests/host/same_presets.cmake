@@ -1,0 +1,22 @@
+# Runs the preset writer into OUT and fails unless it writes exactly the committed presets in EXPECTED,
+# byte for byte: the committed files can always be made again from the source.
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+execute_process(COMMAND "${TOOL}" "${OUT}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the preset writer failed: ${status}")
+endif()
+file(GLOB written RELATIVE "${OUT}" "${OUT}/*.vstpreset")
+file(GLOB committed RELATIVE "${EXPECTED}" "${EXPECTED}/*.vstpreset")
+list(SORT written)
+list(SORT committed)
+if(NOT written STREQUAL committed)
+    message(FATAL_ERROR "written: ${written}\ncommitted: ${committed}")
+endif()
+foreach(name IN LISTS written)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${name}" "${EXPECTED}/${name}"
+        RESULT_VARIABLE differs)
+    if(differs)
+        message(FATAL_ERROR "${name} differs from what the preset writer makes now; run it into presets/")
+    endif()
+endforeach()
