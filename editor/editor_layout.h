@@ -24,7 +24,7 @@ struct KnobSpec {
     const wchar_t* label;
     float x, y; // centre
     float size; // side of the square hit area and base of the drawn size
-    norvel::design::win::ColorRole role;
+    norvel::design::ColorRole role;
 
     constexpr Region region() const { return {x - size / 2, y - size / 2, size, size}; }
     constexpr Region captionRegion() const { return {x - size / 2 - 10, y - size / 2 - 15, size + 20, 24}; }
@@ -34,10 +34,10 @@ struct KnobSpec {
 };
 
 constexpr KnobSpec knobs[] = {
-    {kSlayId, parameterSpec(kSlayId).caption, 100, 472, 140, norvel::design::win::ColorRole::Magenta},
-    {kGainId, parameterSpec(kGainId).caption, 420, 472, 140, norvel::design::win::ColorRole::Cyan},
-    {kInputGainId, parameterSpec(kInputGainId).caption, 239, 666, 112, norvel::design::win::ColorRole::Cyan},
-    {kMixId, parameterSpec(kMixId).caption, 398, 666, 112, norvel::design::win::ColorRole::Amber},
+    {kSlayId, parameterSpec(kSlayId).caption, 100, 472, 140, norvel::design::ColorRole::Magenta},
+    {kGainId, parameterSpec(kGainId).caption, 420, 472, 140, norvel::design::ColorRole::Cyan},
+    {kInputGainId, parameterSpec(kInputGainId).caption, 239, 666, 112, norvel::design::ColorRole::Cyan},
+    {kMixId, parameterSpec(kMixId).caption, 398, 666, 112, norvel::design::ColorRole::Amber},
 };
 
 // The lock icon's frame starts at the region's corner.
