@@ -34,10 +34,10 @@ struct KnobSpec {
 };
 
 constexpr KnobSpec knobs[] = {
-    {kSlayId, parameterSpec(kSlayId).caption, 100, 472, 140, norvel::design::ColorRole::Magenta},
-    {kGainId, parameterSpec(kGainId).caption, 420, 472, 140, norvel::design::ColorRole::Cyan},
-    {kInputGainId, parameterSpec(kInputGainId).caption, 239, 666, 112, norvel::design::ColorRole::Cyan},
-    {kMixId, parameterSpec(kMixId).caption, 398, 666, 112, norvel::design::ColorRole::Amber},
+    {kSlayId, parameterRow(kSlayId).caption, 100, 472, 140, norvel::design::ColorRole::Magenta},
+    {kGainId, parameterRow(kGainId).caption, 420, 472, 140, norvel::design::ColorRole::Cyan},
+    {kInputGainId, parameterRow(kInputGainId).caption, 239, 666, 112, norvel::design::ColorRole::Cyan},
+    {kMixId, parameterRow(kMixId).caption, 398, 666, 112, norvel::design::ColorRole::Amber},
 };
 
 // The lock icon's frame starts at the region's corner.

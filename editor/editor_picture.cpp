@@ -68,9 +68,9 @@ void drawMeterScale(Graphics& g, const EditorPicture& picture) {
 
 // A control's value in its units, as the parameter table formats it for the editor.
 void drawReadout(Graphics& g, ParamID id, double value, const RectF& rect) {
-    const ParameterSpec& spec = parameterSpec(id);
+    const ParameterRow& row = parameterRow(id);
     wchar_t text[64];
-    std::swprintf(text, 64, spec.readout, displayNumber(spec.style, value));
+    std::swprintf(text, 64, row.readout, displayNumber(row.style, value));
     drawText(g, text, rect, 19, valueColor, true, false);
 }
 
@@ -126,7 +126,7 @@ void drawEditorBackground(Graphics& g) {
     drawArcVUFace(g, rectOf(kMeterBounds));
     for (const KnobSpec& knob : knobs)
         drawText(g, knob.label, rectOf(knob.captionRegion()), 16, labelColor, false, false);
-    drawText(g, parameterSpec(kBodyId).caption, rectOf(kBodyCaption), 16, labelColor, false, false);
+    drawText(g, parameterRow(kBodyId).caption, rectOf(kBodyCaption), 16, labelColor, false, false);
 
     Pen divider(Color(0xFF34393A), 1.0f);
     g.DrawLine(&divider, 24.0f, 578.0f, 496.0f, 578.0f);
@@ -136,7 +136,7 @@ void drawEditorControls(Graphics& g, const EditorPicture& picture) {
     drawMeterScale(g, picture);
     drawKnobs(g, picture);
     drawBodySlider(g, picture.value(kBodyId));
-    drawButton(g, rectOf(kLoFiButton), parameterSpec(kLoFiId).caption, ColorRole::Amber, picture.value(kLoFiId) >= 0.5);
+    drawButton(g, rectOf(kLoFiButton), parameterRow(kLoFiId).caption, ColorRole::Amber, picture.value(kLoFiId) >= 0.5);
     drawLock(g, kLockRegion.x, kLockRegion.y, picture.locked, false);
 }
 

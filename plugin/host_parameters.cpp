@@ -18,35 +18,35 @@ static_assert(flags::kCanAutomate == ParameterInfo::kCanAutomate && flags::kIsLi
 // A range parameter whose text, both ways, follows its row's text style.
 class LegacyRangeParameter : public Steinberg::Vst::RangeParameter {
 public:
-    explicit LegacyRangeParameter(const ParameterSpec& spec)
-        : RangeParameter(spec.title, spec.id, spec.units, spec.minPlain, spec.maxPlain, spec.infoDefault,
-                         spec.stepCount, spec.flags),
-          spec(spec) {}
+    explicit LegacyRangeParameter(const ParameterRow& row)
+        : RangeParameter(row.title, row.id, row.units, row.minPlain, row.maxPlain, row.infoDefault, row.stepCount,
+                         row.flags),
+          row(row) {}
 
     void toString(ParamValue value, String128 text) const override {
         char buffer[64];
-        valueText(spec.style, value, buffer);
+        valueText(row.style, value, buffer);
         int i = 0;
         for (; buffer[i] && i < 127; ++i)
             text[i] = static_cast<TChar>(static_cast<unsigned char>(buffer[i]));
         text[i] = 0;
     }
 
-    bool fromString(const TChar* text, ParamValue& value) const override { return textValue(spec, text, value); }
+    bool fromString(const TChar* text, ParamValue& value) const override { return textValue(row, text, value); }
 
 private:
-    const ParameterSpec& spec;
+    const ParameterRow& row;
 };
 
 } // namespace
 
 void addHostParameters(Steinberg::Vst::ParameterContainer& parameters) {
-    for (const ParameterSpec& spec : kParameters) {
-        if (spec.style == TextStyle::None)
-            parameters.addParameter(new Steinberg::Vst::Parameter(spec.title, spec.id, spec.units, spec.infoDefault,
-                                                                  spec.stepCount, spec.flags));
+    for (const ParameterRow& row : kParameters) {
+        if (row.style == TextStyle::None)
+            parameters.addParameter(
+                new Steinberg::Vst::Parameter(row.title, row.id, row.units, row.infoDefault, row.stepCount, row.flags));
         else
-            parameters.addParameter(new LegacyRangeParameter(spec));
+            parameters.addParameter(new LegacyRangeParameter(row));
     }
 }
 

@@ -72,18 +72,18 @@ bool readEntry(std::string_view text, std::string_view unit, double& number) {
 }
 
 // A number typed in the parameter's units, read through its range.
-bool rangeValue(const ParameterSpec& spec, std::string_view text, std::string_view unit, double& value) {
+bool rangeValue(const ParameterRow& row, std::string_view text, std::string_view unit, double& value) {
     double number = 0;
     if (!readEntry(text, unit, number))
         return false;
-    value = clamp01((number - spec.minPlain) / (spec.maxPlain - spec.minPlain));
+    value = clamp01((number - row.minPlain) / (row.maxPlain - row.minPlain));
     return true;
 }
 
 // Each style's text, both ways: the text of a value in [0, 1], and the value of a narrowed typed text.
 struct StyleText {
     void (*show)(double v, char (&text)[64]);
-    bool (*read)(const ParameterSpec& spec, std::string_view text, std::string_view unit, double& value);
+    bool (*read)(const ParameterRow& row, std::string_view text, std::string_view unit, double& value);
 };
 
 void showTenths(TextStyle style, double v, char (&text)[64]) {
@@ -91,12 +91,12 @@ void showTenths(TextStyle style, double v, char (&text)[64]) {
 }
 
 const StyleText& styleText(TextStyle style) {
-    static const StyleText none{[](double, char(&)[64]) {}, [](const ParameterSpec&, std::string_view, std::string_view,
-                                                               double&) { return false; }};
+    static const StyleText none{[](double, char(&)[64]) {},
+                                [](const ParameterRow&, std::string_view, std::string_view, double&) { return false; }};
     static const StyleText gain{
         [](double v, char(&text)[64]) { showTenths(TextStyle::Gain, v, text); },
         // Gain shows 36 * v^1.2 dB, so typed decibels go back through the inverse of that curve.
-        [](const ParameterSpec&, std::string_view text, std::string_view unit, double& value) {
+        [](const ParameterRow&, std::string_view text, std::string_view unit, double& value) {
             double number = 0;
             if (!readEntry(text, unit, number))
                 return false;
@@ -114,12 +114,12 @@ const StyleText& styleText(TextStyle style) {
                                rangeValue};
     static const StyleText onOff{
         [](double v, char(&text)[64]) { std::snprintf(text, sizeof text, "%s", v >= 0.5 ? "on" : "off"); },
-        [](const ParameterSpec& spec, std::string_view text, std::string_view unit, double& value) {
+        [](const ParameterRow& row, std::string_view text, std::string_view unit, double& value) {
             if (equalIgnoringCase(text, "off") || equalIgnoringCase(text, "on")) {
                 value = equalIgnoringCase(text, "on") ? 1.0 : 0.0;
                 return true;
             }
-            return rangeValue(spec, text, unit, value);
+            return rangeValue(row, text, unit, value);
         }};
     static const StyleText meterMode{[](double v, char(&text)[64]) {
                                          static const char* const names[] = {"In", "Gain Reduction", "Out"};
@@ -175,12 +175,12 @@ void valueText(TextStyle style, double normalized, char (&text)[64]) {
     styleText(style).show(clamp01(normalized), text);
 }
 
-bool textValue(const ParameterSpec& spec, const TChar* text, double& value) {
+bool textValue(const ParameterRow& row, const TChar* text, double& value) {
     char narrowed[kNarrowCapacity];
     char units[kNarrowCapacity];
-    if (!narrow(text, narrowed) || !narrow(spec.units, units))
+    if (!narrow(text, narrowed) || !narrow(row.units, units))
         return false;
-    return styleText(spec.style).read(spec, narrowed, skipSpaces(units), value);
+    return styleText(row.style).read(row, narrowed, skipSpaces(units), value);
 }
 
 } // namespace kt514::vst3

@@ -20,6 +20,6 @@ void valueText(TextStyle style, double normalized, char (&text)[64]);
 // curve, the others through the range; out-of-range numbers clamp. False, with value untouched, for
 // anything else, for Meter Mode and for TextStyle::None, so that a typing error is never taken for a
 // different number.
-bool textValue(const ParameterSpec& spec, const Steinberg::Vst::TChar* text, double& value);
+bool textValue(const ParameterRow& row, const Steinberg::Vst::TChar* text, double& value);
 
 } // namespace kt514::vst3

@@ -34,7 +34,7 @@ constexpr ParamID kMeterModeId = idOf(Parameter::MeterMode);
 // How a value reads as text and how typed text reads back (parameter_text.h).
 enum class TextStyle { None, Gain, Body, Slay, Mix, InputGain, Switch, MeterMode };
 
-struct ParameterSpec {
+struct ParameterRow {
     ParamID id;
     const Steinberg::Vst::TChar* title;
     const Steinberg::Vst::TChar* units; // null for none
@@ -60,7 +60,7 @@ constexpr Steinberg::int32 kList = kCanAutomate | kIsList;
 
 // Module On's information default is off while a new instance runs with it on: a host's
 // reset-to-default switches the module off.
-constexpr ParameterSpec kParameters[] = {
+constexpr ParameterRow kParameters[] = {
     {kPresetId, STR16("Preset"), nullptr, 0, 1, 0, 0, 1, flags::kIsProgramChange, TextStyle::None, nullptr, nullptr},
     {kBypassId, STR16("Bypass"), nullptr, 0, 1, 0, 0, 1, flags::kList | flags::kIsBypass, TextStyle::None, nullptr,
      nullptr},
@@ -89,7 +89,7 @@ constexpr int slotOf(ParamID id) {
 }
 
 // The row of an ID that has a slot.
-constexpr const ParameterSpec& parameterSpec(ParamID id) {
+constexpr const ParameterRow& parameterRow(ParamID id) {
     return kParameters[slotOf(id)];
 }
 
@@ -104,9 +104,9 @@ template <typename T, typename Field> constexpr std::array<T, kParameterCount> c
 
 // Views of the table by slot.
 constexpr std::array<ParamID, kParameterCount> kParameterOrder =
-    detail::column<ParamID>([](const ParameterSpec& p) { return p.id; });
+    detail::column<ParamID>([](const ParameterRow& p) { return p.id; });
 constexpr std::array<double, kParameterCount> kRuntimeDefaults =
-    detail::column<double>([](const ParameterSpec& p) { return p.runtimeDefault; });
+    detail::column<double>([](const ParameterRow& p) { return p.runtimeDefault; });
 
 constexpr int kBypassSlot = slotOf(kBypassId);
 constexpr int kModuleOnSlot = slotOf(kModuleOnId);
