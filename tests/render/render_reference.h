@@ -100,7 +100,10 @@ inline std::vector<double> reference(const Audio& input, int block, const std::s
         return {};
     }
     norvel::host::PluginInstance instance(*factory);
-    EXPECT_FALSE(instance.failure);
+    if (!instance.component || instance.failure) {
+        ADD_FAILURE() << "the bundle's audio effect cannot be made";
+        return {};
+    }
     EXPECT_EQ(instance.initialize(&instance.context), kResultOk);
     if (!state.empty()) {
         norvel::host::ByteStream stream(std::vector<unsigned char>(state.begin(), state.end()));
