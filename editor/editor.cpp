@@ -1,21 +1,24 @@
-// The editor view: a Win32 child window in the host's window, painted with GDI+ 25 times a second.
-// Its window procedure translates mouse messages into design units for the platform-neutral
-// EditorInput, which turns them into host edits.
+// The editor view: a Win32 child window in the host's window. Every 40 ms, and after each edit, it
+// brings its frame up to what the plug-in shows and repaints only the rectangle that changed, so an
+// editor at rest costs next to nothing. Its window procedure translates mouse messages into design
+// units for the platform-neutral EditorInput, which turns them into host edits.
 
 #include "editor/editor.h"
 
 #include "editor/editor_frames.h"
 #include "editor/editor_input.h"
 #include "editor/editor_layout.h"
+#include "editor/view_size.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/pluginview.h"
 
+#include <windows.h>
+
+#include <gdiplus.h>
 #include <windowsx.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -29,11 +32,6 @@ constexpr wchar_t kLockedText[] = L"Norvel VarnTesk; manual detents locked";
 constexpr wchar_t kUnlockedText[] = L"Norvel VarnTesk; manual detents unlocked";
 constexpr UINT_PTR kRepaintTimer = 1;
 constexpr UINT kRepaintMs = 40;
-// The largest view served is the design at the largest content scale; that bounds what the cached
-// layers of a frame take (about 25 MB each).
-constexpr float kLargestContentScale = 4.0f;
-constexpr int kLargestWidth = static_cast<int>(kDesignWidth * kLargestContentScale);
-constexpr int kLargestHeight = static_cast<int>(kDesignHeight * kLargestContentScale);
 
 // The module that holds this code (the plug-in DLL when shipped). The window class is registered
 // under it rather than under the host's executable, so a class left behind by a module that has
@@ -130,7 +128,7 @@ public:
     tresult PLUGIN_API onSize(ViewRect* size) override {
         if (!size)
             return kInvalidArgument;
-        const tresult fit = fits(*size);
+        const tresult fit = sizeFits(*size);
         if (fit == kResultOk)
             applySize(*size);
         return fit;
@@ -139,19 +137,17 @@ public:
     tresult PLUGIN_API checkSizeConstraint(ViewRect* proposal) override {
         if (!proposal)
             return kInvalidArgument;
-        proposal->right = proposal->left + static_cast<int32>(std::round(scale * kDesignWidth));
-        proposal->bottom = proposal->top + static_cast<int32>(std::round(scale * kDesignHeight));
+        constrainToScale(*proposal, scale);
         return kResultOk;
     }
 
     tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
-        if (!std::isfinite(factor) || factor < 0.5f || factor > kLargestContentScale)
+        ViewRect proposal;
+        if (!sizeForContentScale(factor, proposal))
             return kInvalidArgument;
-        ViewRect proposal(0, 0, static_cast<int32>(std::round(kDesignWidth * factor)),
-                          static_cast<int32>(std::round(kDesignHeight * factor)));
         if (plugFrame && plugFrame->resizeView(this, &proposal) != kResultOk)
             return kResultFalse;
-        const tresult fit = fits(proposal);
+        const tresult fit = sizeFits(proposal);
         if (fit == kResultOk)
             applySize(proposal);
         return fit;
@@ -160,18 +156,10 @@ public:
     static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    // kInvalidArgument for an empty rectangle, kResultFalse for one larger than the view serves.
-    static tresult fits(const ViewRect& size) {
-        const int64 width = int64(size.right) - size.left, height = int64(size.bottom) - size.top;
-        if (width <= 0 || height <= 0)
-            return kInvalidArgument;
-        return width <= kLargestWidth && height <= kLargestHeight ? kResultOk : kResultFalse;
-    }
-
     void applySize(const ViewRect& size) {
         rect = size;
         const int width = size.right - size.left, height = size.bottom - size.top;
-        scale = std::min(width / static_cast<double>(kDesignWidth), height / static_cast<double>(kDesignHeight));
+        scale = scaleForSize(size);
         if (window) {
             SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
             invalidate();
@@ -183,27 +171,11 @@ private:
     // InputWindow
     void captureMouse() override { SetCapture(window); }
     void showLock(bool locked) override { SetWindowTextW(window, locked ? kLockedText : kUnlockedText); }
-    void repaint() override { invalidate(); }
+    void repaint() override { update(); }
 
-    double value(ParamID id) const { return component->getParamNormalized(id); }
-
-    EditorPicture picture() const {
-        EditorPicture p;
-        for (int slot = 0; slot < kParameterCount; ++slot)
-            p.values[slot] = value(kParameterOrder[slot]);
-        p.meterMode = meterDisplayMode(p.value(kMeterModeId));
-        EditorConnection::MeterSnapshot snapshot;
-        const bool consistent = component->readMeterSnapshot(snapshot);
-        const auto now =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        p.reading = meterReading(consistent, snapshot.mode, snapshot.timeMs, snapshot.decibels, p.meterMode, now);
-        p.locked = input.locked();
-        return p;
-    }
-
-    // The window only ever receives a finished frame, in one copy.
-    void paint(HDC dc) {
+    // Brings the frame to what the plug-in shows now and has the window system repaint what changed:
+    // at rest, nothing.
+    void update() {
         RECT client{};
         GetClientRect(window, &client);
         // A host may size the window itself past what onSize accepts; the view draws what it serves.
@@ -211,17 +183,33 @@ private:
         const int height = std::min(static_cast<int>(client.bottom - client.top), kLargestHeight);
         if (width < 1 || height < 1)
             return;
-        const std::uint32_t* pixels = frames.render(width, height, scale, picture());
-        if (!pixels)
-            return; // out of memory: nothing drawn this time
+        const PixelRect changed =
+            frames.update(width, height, scale, gatherPicture(*component, input.locked(), steadyNowMs()));
+        if (!changed.empty()) {
+            const RECT r{changed.left, changed.top, changed.right, changed.bottom};
+            InvalidateRect(window, &r, FALSE);
+        }
+    }
+
+    // Copies the frame's pixels within `area` to the device context: the window only ever receives
+    // finished frames.
+    void paint(HDC dc, const RECT& area) const {
+        const std::uint32_t* pixels = frames.frame();
+        const int left = std::max<int>(area.left, 0), top = std::max<int>(area.top, 0);
+        const int right = std::min<int>(area.right, frames.width()),
+                  bottom = std::min<int>(area.bottom, frames.height());
+        if (!pixels || right <= left || bottom <= top)
+            return; // out of memory, or outside what the view draws
+        // A bitmap of the rows in question, so that its first row is the area's top row.
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height; // top row first
+        info.bmiHeader.biWidth = frames.width();
+        info.bmiHeader.biHeight = -(bottom - top); // top row first
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels, &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, left, top, right - left, bottom - top, left, 0, 0, bottom - top,
+                          pixels + static_cast<std::size_t>(top) * frames.width(), &info, DIB_RGB_COLORS);
     }
 
     // Design units from a client position.
@@ -253,22 +241,27 @@ LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     float x = 0, y = 0;
     switch (message) {
     case WM_PAINT: {
+        editor->update(); // what changed since joins the area to paint
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        editor->paint(dc);
+        editor->paint(dc, ps.rcPaint);
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_PRINTCLIENT:
-        editor->paint(reinterpret_cast<HDC>(wParam));
+    case WM_PRINTCLIENT: {
+        editor->update();
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        editor->paint(reinterpret_cast<HDC>(wParam), client);
         return 0;
+    }
     case WM_ERASEBKGND:
         return 1;
     case WM_SETCURSOR:
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         return 1;
     case WM_TIMER:
-        editor->invalidate();
+        editor->update();
         return 0;
     case WM_MOUSEMOVE:
         editor->toDesign(lParam, x, y);
