@@ -59,14 +59,15 @@ struct Processor::ChannelPair {
     // PeakHoldEnvelope::tick per lane; the hold counters are held as doubles (exact for these small counts).
     // The steps are arranged so that the envelope's own recursion stays short: the two candidate weights
     // (1 - attack, 1 - release) are computed once, and whether the envelope rises is decided from the input
-    // directly: a holding frame never rises, because its input is below the envelope.
+    // directly: a holding frame never rises, because its input is below the envelope. Choices are written as
+    // `mask ? a : b` on lane comparisons, which the AVX build turns into one blend each.
     struct PeakHoldPair {
-        lanes::Choice keep, weight;
+        Pair keepAttack, keepRelease, attack, release;
         Pair holdSamples, holdCounter, envelope;
 
         PeakHoldPair(const PeakHoldEnvelope& c0, const PeakHoldEnvelope& c1)
-            : keep(Pair{1.0 - c0.attack, 1.0 - c1.attack}, Pair{1.0 - c0.release, 1.0 - c1.release}),
-              weight(Pair{c0.attack, c1.attack}, Pair{c0.release, c1.release}),
+            : keepAttack{1.0 - c0.attack, 1.0 - c1.attack}, keepRelease{1.0 - c0.release, 1.0 - c1.release},
+              attack{c0.attack, c1.attack}, release{c0.release, c1.release},
               holdSamples{static_cast<double>(c0.holdSamples), static_cast<double>(c1.holdSamples)},
               holdCounter{static_cast<double>(c0.holdCounter), static_cast<double>(c1.holdCounter)}, envelope{
                                                                                                          c0.envelope,
@@ -80,14 +81,14 @@ struct Processor::ChannelPair {
         // silence floor.
         void tick(Pair x) {
             const Pair magnitude = lanes::magnitude(x);
-            const Pair holding = lanes::both(lanes::less(Pair{}, holdCounter), lanes::less(magnitude, envelope));
-            const Pair aboveFloor =
-                _mm_andnot_pd(lanes::less(magnitude, lanes::broadcast(PeakHoldEnvelope::kSilenceFloor)), magnitude);
-            // While holding, the input is below the envelope, so the larger candidate is the held envelope.
-            const Pair d = _mm_max_pd(lanes::both(holding, envelope), aboveFloor);
-            const Pair rising = lanes::less(envelope, aboveFloor);
-            holdCounter = lanes::select(rising, holdSamples, holdCounter - lanes::both(holding, lanes::broadcast(1.0)));
-            envelope = lanes::flushSubnormal(envelope * keep(rising) + d * weight(rising));
+            const auto holding = (Pair{} < holdCounter) & (magnitude < envelope);
+            const Pair aboveFloor = magnitude < PeakHoldEnvelope::kSilenceFloor ? Pair{} : magnitude;
+            // While holding, the input is below the envelope, so only a frame that does not hold can rise.
+            const auto rising = envelope < aboveFloor;
+            const Pair d = holding ? envelope : aboveFloor;
+            holdCounter = rising ? holdSamples : holding ? holdCounter - 1.0 : holdCounter;
+            envelope =
+                lanes::flushSubnormal(envelope * (rising ? keepAttack : keepRelease) + d * (rising ? attack : release));
         }
     };
 

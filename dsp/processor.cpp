@@ -37,6 +37,27 @@ bool moving(const Processor::OnePole& smoother) {
     return next.tick() != smoother.value;
 }
 
+// MeterEnvelope with its two keep weights (1 - attack, 1 - release) computed once for a run rather than once a
+// frame: the same values, so the same bits, and one subtraction less in the meter's recursion.
+struct MeterRun {
+    double attack, release, keepAttack, keepRelease, value;
+
+    explicit MeterRun(const Processor::MeterEnvelope& meter)
+        : attack(meter.attack), release(meter.release), keepAttack(1.0 - meter.attack),
+          keepRelease(1.0 - meter.release), value(meter.value) {}
+    void store(Processor::MeterEnvelope& meter) const { meter.value = value; }
+    void tick(double x) noexcept { value = flushSubnormal(next(std::fabs(x))); }
+    // For gain factors, which lie in [kLowestGainFactor, 1]: such an x is its own magnitude, and the new value is
+    // at least x times the coefficient, which is 0 or at least 2^-53, so it is never subnormal.
+    void tickGainFactor(double x) noexcept { value = next(x); }
+
+private:
+    double next(double a) const noexcept {
+        const bool rises = a > value;
+        return (rises ? keepAttack : keepRelease) * value + a * (rises ? attack : release);
+    }
+};
+
 bool avxAvailable() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx");
@@ -275,6 +296,8 @@ template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
     Pair filteredShare = broadcast(1.0);
     Pair gainedShare = broadcast(0.0);
     const Pair bias = broadcast(detectorBias_);
+    // Two frames an iteration, so that the filter histories move through registers without copies.
+#pragma GCC unroll 2
     for (int i = 0; i < count; ++i) {
         // A NaN, infinite or overflowing sample would poison every recursive state after it, so the whole
         // chain, dry path included, hears it as 0 or clamped. In mono the second lane repeats the first: its
@@ -326,7 +349,9 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     const bool moduleOn = moduleActive_;
     // While the section stands still, the frozen gain factors still feed the reduction meter.
     const Pair frozenGainFactor = {channels_[0].gainFactor, channels_[1].gainFactor};
-    MeterEnvelope meter = MeterMode == 1 ? reductionMeter_ : levelMeter_;
+    MeterEnvelope& meterState = MeterMode == 1 ? reductionMeter_ : levelMeter_;
+    MeterRun meter(meterState);
+#pragma GCC unroll 2 // as in detectRun
     for (int i = 0; i < count; ++i) {
         Pair blended = run.gained[i];
         if (Running != Stages::InputOnly) {
@@ -358,12 +383,16 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
                             : MeterMode == 2               ? out
                             : Running == Stages::InputOnly ? frozenGainFactor
                                                            : run.gainFactor[i];
-        meter.tick(Channels == 1 ? source[0] : (source[0] + source[1]) * 0.5);
+        const double x = Channels == 1 ? source[0] : (source[0] + source[1]) * 0.5;
+        if (MeterMode == 1)
+            meter.tickGainFactor(x);
+        else
+            meter.tick(x);
     }
     drive_ = drive;
     mix_ = mix;
     moduleFade_ = moduleFade;
-    (MeterMode == 1 ? reductionMeter_ : levelMeter_) = meter;
+    meter.store(meterState);
     if (Running != Stages::InputOnly) {
         channels_[0].gainFactor = run.gainFactor[count - 1][0];
         if (Channels == 2)
