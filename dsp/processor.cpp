@@ -37,23 +37,33 @@ bool moving(const Processor::OnePole& smoother) {
     return next.tick() != smoother.value;
 }
 
-// MeterEnvelope with its two keep weights (1 - attack, 1 - release) computed once for a run rather than once a
-// frame: the same values, so the same bits, and one subtraction less in the meter's recursion.
+// MeterEnvelope over a run. Its keep weights (1 - attack, 1 - release) are computed once rather than once a frame:
+// the same values, so the same bits, and one subtraction less in its recursion. The value is held in both lanes of
+// a pair so that the choice between attack and release is a blend, not a branch that the signal decides.
 struct MeterRun {
-    double attack, release, keepAttack, keepRelease, value;
+    lanes::Pair attack, release, keepAttack, keepRelease, value;
 
     explicit MeterRun(const Processor::MeterEnvelope& meter)
-        : attack(meter.attack), release(meter.release), keepAttack(1.0 - meter.attack),
-          keepRelease(1.0 - meter.release), value(meter.value) {}
-    void store(Processor::MeterEnvelope& meter) const { meter.value = value; }
-    void tick(double x) noexcept { value = flushSubnormal(next(std::fabs(x))); }
+        : attack(lanes::broadcast(meter.attack)), release(lanes::broadcast(meter.release)),
+          keepAttack(lanes::broadcast(1.0 - meter.attack)), keepRelease(lanes::broadcast(1.0 - meter.release)),
+          value(lanes::broadcast(meter.value)) {}
+    void store(Processor::MeterEnvelope& meter) const { meter.value = value[0]; }
+
+    // What the meter hears of a frame, in both lanes: channel 0 in mono, the channels' average in stereo (each
+    // lane adds the same two values, so both hold the same sum).
+    template <int Channels> static lanes::Pair heard(lanes::Pair source) {
+        if (Channels == 1)
+            return _mm_unpacklo_pd(source, source);
+        return (source + _mm_shuffle_pd(source, source, 1)) * 0.5;
+    }
+    void tick(lanes::Pair x) noexcept { value = lanes::flushSubnormal(next(lanes::magnitude(x))); }
     // For gain factors, which lie in [kLowestGainFactor, 1]: such an x is its own magnitude, and the new value is
     // at least x times the coefficient, which is 0 or at least 2^-53, so it is never subnormal.
-    void tickGainFactor(double x) noexcept { value = next(x); }
+    void tickGainFactor(lanes::Pair x) noexcept { value = next(x); }
 
 private:
-    double next(double a) const noexcept {
-        const bool rises = a > value;
+    lanes::Pair next(lanes::Pair a) const noexcept {
+        const auto rises = a > value;
         return (rises ? keepAttack : keepRelease) * value + a * (rises ? attack : release);
     }
 };
@@ -319,7 +329,10 @@ template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
                 filteredShare = broadcast(w);
                 gainedShare = broadcast(1.0 - w);
             }
-            coloured = flushSubnormal(filtered * filteredShare + gained * gainedShare);
+            // Fully faded in, filtered * 1 is filtered, itself flushed, and the gained share adds a zero: the sum
+            // is never subnormal.
+            coloured = loFiFades ? flushSubnormal(filtered * filteredShare + gained * gainedShare)
+                                 : filtered + gained * gainedShare;
             run.coloured[i] = coloured;
         }
         working.detector.tick(working.detectorShelf.tick(coloured) + bias);
@@ -383,7 +396,7 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
                             : MeterMode == 2               ? out
                             : Running == Stages::InputOnly ? frozenGainFactor
                                                            : run.gainFactor[i];
-        const double x = Channels == 1 ? source[0] : (source[0] + source[1]) * 0.5;
+        const Pair x = MeterRun::heard<Channels>(source);
         if (MeterMode == 1)
             meter.tickGainFactor(x);
         else
