@@ -68,11 +68,6 @@ private:
     }
 };
 
-bool avxAvailable() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
 } // namespace
 
 void Processor::ChannelState::clear() noexcept {
@@ -87,8 +82,18 @@ void Processor::ChannelState::clear() noexcept {
     gainFactor = 1.0;
 }
 
+// What __builtin_cpu_supports reports takes the OS into account: it needs the OS to save the wider registers.
+Processor::InstructionSet Processor::widestInstructionSet() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+        return InstructionSet::Avx512;
+    if (__builtin_cpu_supports("avx"))
+        return InstructionSet::Avx;
+    return InstructionSet::Baseline;
+}
+
 Processor::Processor(double sampleRate)
-    : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0), runsOnAvx_(avxAvailable()) {
+    : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0), instructionSet_(widestInstructionSet()) {
     inputGain_.target = 1.0;
     drive_.target = 22.3872;
     mix_.target = 1.0;
@@ -446,17 +451,32 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     processRun<Channels, Sample, Running, MeterMode>(working, inputLeft, inputRight, outputLeft, outputRight, count);
 }
 
+// The same operations again, with AVX-512's 32 registers, which hold the filters' coefficients and histories
+// that the 16 of AVX have to keep in memory.
+template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
+[[gnu::target("avx512f,avx512vl")]] void Processor::processRunAvx512(ChannelPair& working, const Sample* inputLeft,
+                                                                     const Sample* inputRight, Sample* outputLeft,
+                                                                     Sample* outputRight, int count) noexcept {
+    processRun<Channels, Sample, Running, MeterMode>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+}
+
 template <int Channels, typename Sample, Processor::Stages Running>
 void Processor::processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                            Sample* outputRight, int count) noexcept {
     const auto run = [&](auto meterMode) {
         constexpr int kMode = decltype(meterMode)::value;
-        if (runsOnAvx_)
-            processRunAvx<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft, outputRight,
-                                                            count);
-        else
-            processRunBaseline<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft,
-                                                                 outputRight, count);
+        switch (instructionSet_) {
+        case InstructionSet::Avx512:
+            return processRunAvx512<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft,
+                                                                      outputRight, count);
+        case InstructionSet::Avx:
+            return processRunAvx<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft,
+                                                                   outputRight, count);
+        case InstructionSet::Baseline:
+            break;
+        }
+        processRunBaseline<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft, outputRight,
+                                                             count);
     };
     switch (meterMode()) {
     case 0:

@@ -25,8 +25,15 @@ struct ProcessorTestAccess {
     static void configureRateDependentState(Processor& p, bool clearState) {
         p.configureRateDependentState(clearState);
     }
-    // Makes the processor run its baseline build even where the processor has AVX.
-    static void runOnBaseline(Processor& p) { p.runsOnAvx_ = false; }
+    // The run builds this CPU can execute, widest first; runOn makes the processor take one of them.
+    using InstructionSet = Processor::InstructionSet;
+    static std::vector<InstructionSet> runnableInstructionSets(const Processor& p) {
+        std::vector<InstructionSet> sets;
+        for (int set = static_cast<int>(p.instructionSet_); set >= 0; --set)
+            sets.push_back(static_cast<InstructionSet>(set));
+        return sets;
+    }
+    static void runOn(Processor& p, InstructionSet set) { p.instructionSet_ = set; }
 
     // Outputs of channel 0's lo-fi filter for a unit impulse, starting from its current history.
     static std::vector<double> loFiImpulseResponse(const Processor& p, int length) {
