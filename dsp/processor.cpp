@@ -392,10 +392,17 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
             dryShare = broadcast(1.0 - value);
         }
         const Pair out = flushSubnormal(blended * m + run.dry[i] * dryShare);
-        const Pair stored = std::is_same_v<Sample, float> ? lanes::withinFloatRange(out) : out;
-        outputLeft[i] = static_cast<Sample>(stored[0]);
-        if (Channels == 2)
-            outputRight[i] = static_cast<Sample>(stored[1]);
+        if constexpr (std::is_same_v<Sample, float>) {
+            // Both lanes rounded to float by one instruction, as each would be on its own.
+            const __m128 stored = _mm_cvtpd_ps(lanes::withinFloatRange(out));
+            outputLeft[i] = stored[0];
+            if (Channels == 2)
+                outputRight[i] = stored[1];
+        } else {
+            outputLeft[i] = out[0];
+            if (Channels == 2)
+                outputRight[i] = out[1];
+        }
         // Averaged before the magnitude is taken: opposite stereo samples cancel.
         const Pair source = MeterMode == 0                 ? run.gained[i]
                             : MeterMode == 2               ? out
