@@ -92,22 +92,43 @@ struct Processor::ChannelPair {
         }
     };
 
-    LowPassPair loFiHighPassA;
-    LowPassPair loFiHighPassB;
-    LowPassPair loFiLowPassA;
-    LowPassPair loFiLowPassB;
-    BiquadPair loFiPeak;
+    // The lo-fi filter: the input minus its twice low-passed copy (a high-pass at 880 Hz that removes DC and
+    // the lows), low-passed twice at 3300 Hz, then lifted by the presence peak.
+    struct LoFiPair {
+        LowPassPair highPassA;
+        LowPassPair highPassB;
+        LowPassPair lowPassA;
+        LowPassPair lowPassB;
+        BiquadPair peak;
+
+        LoFiPair(const ChannelState& c0, const ChannelState& c1)
+            : highPassA(c0.loFiHighPassA, c1.loFiHighPassA), highPassB(c0.loFiHighPassB, c1.loFiHighPassB),
+              lowPassA(c0.loFiLowPassA, c1.loFiLowPassA), lowPassB(c0.loFiLowPassB, c1.loFiLowPassB),
+              peak(c0.loFiPeak, c1.loFiPeak) {}
+        void store(int lane, ChannelState& target) const {
+            highPassA.store(lane, target.loFiHighPassA);
+            highPassB.store(lane, target.loFiHighPassB);
+            lowPassA.store(lane, target.loFiLowPassA);
+            lowPassB.store(lane, target.loFiLowPassB);
+            peak.store(lane, target.loFiPeak);
+        }
+        Pair tick(Pair x) {
+            const Pair a = highPassA.tick(x);
+            const Pair b = highPassB.tick(a);
+            const Pair h = lanes::flushSubnormal(x - b);
+            const Pair m = lowPassA.tick(h);
+            const Pair l = lowPassB.tick(m);
+            return peak.tick(l);
+        }
+    };
+
+    LoFiPair loFi;
     BiquadPair detectorShelf;
     PeakHoldPair detector;
     BiquadPair bodyShelf;
 
     explicit ChannelPair(const ChannelState (&channels)[2])
-        : loFiHighPassA(channels[0].loFiHighPassA, channels[1].loFiHighPassA),
-          loFiHighPassB(channels[0].loFiHighPassB, channels[1].loFiHighPassB),
-          loFiLowPassA(channels[0].loFiLowPassA, channels[1].loFiLowPassA),
-          loFiLowPassB(channels[0].loFiLowPassB, channels[1].loFiLowPassB),
-          loFiPeak(channels[0].loFiPeak, channels[1].loFiPeak),
-          detectorShelf(channels[0].detectorShelf, channels[1].detectorShelf),
+        : loFi(channels[0], channels[1]), detectorShelf(channels[0].detectorShelf, channels[1].detectorShelf),
           detector(channels[0].detector, channels[1].detector),
           bodyShelf(channels[0].bodyShelf, channels[1].bodyShelf) {}
 
@@ -115,26 +136,11 @@ struct Processor::ChannelPair {
     void store(ChannelState (&channels)[2], int count) const {
         for (int lane = 0; lane < count; ++lane) {
             ChannelState& channel = channels[lane];
-            loFiHighPassA.store(lane, channel.loFiHighPassA);
-            loFiHighPassB.store(lane, channel.loFiHighPassB);
-            loFiLowPassA.store(lane, channel.loFiLowPassA);
-            loFiLowPassB.store(lane, channel.loFiLowPassB);
-            loFiPeak.store(lane, channel.loFiPeak);
+            loFi.store(lane, channel);
             detectorShelf.store(lane, channel.detectorShelf);
             detector.store(lane, channel.detector);
             bodyShelf.store(lane, channel.bodyShelf);
         }
-    }
-
-    // The lo-fi filter: the input minus its twice low-passed copy (a high-pass at 880 Hz that removes DC and
-    // the lows), low-passed twice at 3300 Hz, then lifted by the presence peak.
-    Pair runLoFi(Pair x) {
-        const Pair a = loFiHighPassA.tick(x);
-        const Pair b = loFiHighPassB.tick(a);
-        const Pair h = lanes::flushSubnormal(x - b);
-        const Pair m = loFiLowPassA.tick(h);
-        const Pair l = loFiLowPassB.tick(m);
-        return loFiPeak.tick(l);
     }
 };
 

@@ -311,6 +311,12 @@ template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
     Pair filteredShare = broadcast(1.0);
     Pair gainedShare = broadcast(0.0);
     const Pair bias = broadcast(detectorBias_);
+    // Each pass works on local copies of the filters it runs, so that they stay in registers: stores through the
+    // run's buffers or the output pointers could otherwise alias them. Copying only those is cheaper than copying
+    // the whole pair.
+    ChannelPair::LoFiPair loFi = working.loFi;
+    ChannelPair::BiquadPair detectorShelf = working.detectorShelf;
+    ChannelPair::PeakHoldPair detector = working.detector;
     // Two frames an iteration, so that the filter histories move through registers without copies.
 #pragma GCC unroll 2
     for (int i = 0; i < count; ++i) {
@@ -327,7 +333,7 @@ template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
             continue;
         Pair coloured = gained;
         if (Running == Stages::All) {
-            const Pair filtered = working.runLoFi(gained);
+            const Pair filtered = loFi.tick(gained);
             if (loFiFades) {
                 loFiFade = loFiOn ? std::min(loFiFade, kLoFiFadeLength - 1) + 1 : std::max(loFiFade, 1) - 1;
                 const double w = static_cast<double>(loFiFade) / kLoFiFadeLength;
@@ -340,15 +346,19 @@ template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
                                  : filtered + gained * gainedShare;
             run.coloured[i] = coloured;
         }
-        working.detector.tick(working.detectorShelf.tick(coloured) + bias);
+        detector.tick(detectorShelf.tick(coloured) + bias);
         // 1 while the envelope is at or below the threshold: threshold / e is then at least 1 (infinite for
         // e = 0), so capping at 1 gives what testing e would, for every envelope that is a number.
-        run.gainFactor[i] = _mm_min_pd(
-            lanes::maximum(broadcast(kLimitThreshold) / working.detector.envelope, broadcast(kLowestGainFactor)),
-            broadcast(1.0));
+        run.gainFactor[i] =
+            _mm_min_pd(lanes::maximum(broadcast(kLimitThreshold) / detector.envelope, broadcast(kLowestGainFactor)),
+                       broadcast(1.0));
     }
     inputGain_ = inputGain;
     loFiFade_ = loFiFade;
+    if (Running == Stages::All)
+        working.loFi = loFi;
+    working.detectorShelf = detectorShelf;
+    working.detector = detector;
 }
 
 template <int Channels, typename Sample, Processor::Stages Running, int MeterMode, bool Glides>
@@ -369,13 +379,14 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     const Pair frozenGainFactor = {channels_[0].gainFactor, channels_[1].gainFactor};
     MeterEnvelope& meterState = MeterMode == 1 ? reductionMeter_ : levelMeter_;
     MeterRun meter(meterState);
-#pragma GCC unroll 2 // as in detectRun
+    ChannelPair::BiquadPair bodyShelf = working.bodyShelf; // a local copy, as in detectRun
+#pragma GCC unroll 2                                       // as in detectRun
     for (int i = 0; i < count; ++i) {
         Pair blended = run.gained[i];
         if (Running != Stages::InputOnly) {
             if (Glides)
                 d = broadcast(drive.tick());
-            const Pair y = working.bodyShelf.tick(flushSubnormal((coloured[i] * run.gainFactor[i]) * d));
+            const Pair y = bodyShelf.tick(flushSubnormal((coloured[i] * run.gainFactor[i]) * d));
             // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own.
             const Pair processed = y / ((0.25 * y) * y + 1.0);
             if (moduleOn && moduleFade >= kModuleFadeLength) {
@@ -416,6 +427,7 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     }
     drive_ = drive;
     mix_ = mix;
+    working.bodyShelf = bodyShelf;
     moduleFade_ = moduleFade;
     meter.store(meterState);
     if (Running != Stages::InputOnly) {
@@ -425,13 +437,10 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     }
 }
 
-// The recursive state is a local copy for the run so that it stays in registers: stores to the output
-// buffers could otherwise alias it.
 template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
-[[gnu::always_inline]] inline void Processor::processRun(ChannelPair& pair, const Sample* inputLeft,
+[[gnu::always_inline]] inline void Processor::processRun(ChannelPair& working, const Sample* inputLeft,
                                                          const Sample* inputRight, Sample* outputLeft,
                                                          Sample* outputRight, int count) noexcept {
-    ChannelPair working = pair;
     RunBuffers run;
     if (moving(inputGain_) || moving(drive_) || moving(mix_)) {
         detectRun<Channels, Sample, Running, true>(working, inputLeft, inputRight, run, count);
@@ -440,7 +449,6 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
         detectRun<Channels, Sample, Running, false>(working, inputLeft, inputRight, run, count);
         shapeRun<Channels, Sample, Running, MeterMode, false>(working, run, outputLeft, outputRight, count);
     }
-    pair = working;
 }
 
 template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
