@@ -379,8 +379,9 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     const Pair frozenGainFactor = {channels_[0].gainFactor, channels_[1].gainFactor};
     MeterEnvelope& meterState = MeterMode == 1 ? reductionMeter_ : levelMeter_;
     MeterRun meter(meterState);
-    ChannelPair::BiquadPair bodyShelf = working.bodyShelf; // a local copy, as in detectRun
-#pragma GCC unroll 2                                       // as in detectRun
+    // A local copy of the filter, and two frames an iteration, as in detectRun.
+    ChannelPair::BiquadPair bodyShelf = working.bodyShelf;
+#pragma GCC unroll 2
     for (int i = 0; i < count; ++i) {
         Pair blended = run.gained[i];
         if (Running != Stages::InputOnly) {
@@ -425,9 +426,9 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
         else
             meter.tick(x);
     }
+    working.bodyShelf = bodyShelf;
     drive_ = drive;
     mix_ = mix;
-    working.bodyShelf = bodyShelf;
     moduleFade_ = moduleFade;
     meter.store(meterState);
     if (Running != Stages::InputOnly) {

@@ -8,9 +8,9 @@
 namespace kt514 {
 
 // Drive-and-limiter signal processor for one or two independent channels. All processing is in double
-// precision; every recursive state passes through flushSubnormal, so nothing depends on the CPU's
-// flush-to-zero mode. Setters, reset and the meter accessors must run between processing calls, on the
-// processing thread. Nothing allocates after construction.
+// precision; every recursive state passes through flushSubnormal or provably never becomes subnormal, so
+// nothing depends on the CPU's flush-to-zero mode. Setters, reset and the meter accessors must run between processing
+// calls, on the processing thread. Nothing allocates after construction.
 class Processor {
 public:
     // The building blocks (dsp/primitives.h), by the names the processor has always given them.
