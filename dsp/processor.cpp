@@ -388,8 +388,12 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
             if (Glides)
                 d = broadcast(drive.tick());
             const Pair y = bodyShelf.tick(flushSubnormal((coloured[i] * run.gainFactor[i]) * d));
-            // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own.
-            const Pair processed = y / ((0.25 * y) * y + 1.0);
+            // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own. Its
+            // denominator (0.25 y) y + 1 is exactly 1 for every |y| below 1e-8, so squaring max(|y|, 1e-100) gives
+            // the same bits while sparing the subnormal squares that a decaying y would make: each costs a
+            // microcode assist on many processors, for thousands of frames after the input falls silent.
+            const Pair squared = lanes::maximum(lanes::magnitude(y), broadcast(1e-100));
+            const Pair processed = y / ((0.25 * squared) * squared + 1.0);
             if (moduleOn && moduleFade >= kModuleFadeLength) {
                 blended = processed;
             } else {

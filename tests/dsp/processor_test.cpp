@@ -584,9 +584,12 @@ TEST(Blocks, OutputDoesNotDependOnHowTheSignalIsSplit) {
 
 // The optimised block processing against the frame-by-frame reference, bit for bit, through parameter
 // changes between blocks that start and stop the cross-fades at arbitrary points, for both sample types and
-// channel counts, and for every build of the run code that this CPU can execute.
+// channel counts, and for every build of the run code that this CPU can execute. The signal ends in a long
+// silence, in which every filter, envelope and meter decays through the subnormal range.
 template <typename Sample> void expectReferenceBehaviour(int channels, Access::InstructionSet set) {
-    const std::vector<double> left = testSignal(60000, 21), right = testSignal(60000, 22);
+    std::vector<double> left = testSignal(60000, 21), right = testSignal(60000, 22);
+    left.resize(90000, 0.0);
+    right.resize(90000, 0.0);
     Processor p(44100.0);
     Access::runOn(p, set);
     p.reset(48000.0);
