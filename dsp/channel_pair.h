@@ -87,8 +87,8 @@ struct Processor::ChannelPair {
             const auto rising = envelope < aboveFloor;
             const Pair d = holding ? envelope : aboveFloor;
             holdCounter = rising ? holdSamples : holding ? holdCounter - 1.0 : holdCounter;
-            envelope =
-                lanes::flushSubnormal(envelope * (rising ? keepAttack : keepRelease) + d * (rising ? attack : release));
+            envelope = lanes::flushSubnormalOfNonNegative(envelope * (rising ? keepAttack : keepRelease) +
+                                                          d * (rising ? attack : release));
         }
     };
 

@@ -48,6 +48,14 @@ inline Pair flushSubnormal(Pair x) {
     return _mm_andnot_pd(both(tiny, notEqual(x, Pair{})), x);
 }
 
+// flushSubnormal for recursions whose values are never negative (envelopes of magnitudes): their common case needs
+// no magnitude, one vector operation less. A negative value only takes the full test.
+inline Pair flushSubnormalOfNonNegative(Pair x) {
+    if (__builtin_expect(_mm_movemask_pd(less(x, broadcast(2.2250738585072014e-308))) == 0, 1))
+        return x;
+    return flushSubnormal(x);
+}
+
 // Input samples as the chain hears them: NaN and infinities become 0, and finite samples beyond +-1e100 are
 // clamped to it. That bound is far above any signal and far below where the chain's gains and squares could
 // overflow, so no input can put a non-finite value into a recursive state.

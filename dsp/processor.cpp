@@ -56,7 +56,7 @@ struct MeterRun {
             return _mm_unpacklo_pd(source, source);
         return (source + _mm_shuffle_pd(source, source, 1)) * 0.5;
     }
-    void tick(lanes::Pair x) noexcept { value = lanes::flushSubnormal(next(lanes::magnitude(x))); }
+    void tick(lanes::Pair x) noexcept { value = lanes::flushSubnormalOfNonNegative(next(lanes::magnitude(x))); }
     // For gain factors, which lie in [kLowestGainFactor, 1]: such an x is its own magnitude, and the new value is
     // at least x times the coefficient, which is 0 or at least 2^-53, so it is never subnormal.
     void tickGainFactor(lanes::Pair x) noexcept { value = next(x); }
