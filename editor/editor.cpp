@@ -7,15 +7,17 @@
 #include "editor/editor_frames.h"
 #include "editor/editor_input.h"
 #include "editor/editor_layout.h"
+#include "editor/view_size.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/pluginview.h"
 
+#include <windows.h>
+
+#include <gdiplus.h>
 #include <windowsx.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -29,11 +31,6 @@ constexpr wchar_t kLockedText[] = L"Norvel VarnTesk; manual detents locked";
 constexpr wchar_t kUnlockedText[] = L"Norvel VarnTesk; manual detents unlocked";
 constexpr UINT_PTR kRepaintTimer = 1;
 constexpr UINT kRepaintMs = 40;
-// The largest view served is the design at the largest content scale; that bounds what the cached
-// layers of a frame take (about 25 MB each).
-constexpr float kLargestContentScale = 4.0f;
-constexpr int kLargestWidth = static_cast<int>(kDesignWidth * kLargestContentScale);
-constexpr int kLargestHeight = static_cast<int>(kDesignHeight * kLargestContentScale);
 
 // The module that holds this code (the plug-in DLL when shipped). The window class is registered
 // under it rather than under the host's executable, so a class left behind by a module that has
@@ -130,7 +127,7 @@ public:
     tresult PLUGIN_API onSize(ViewRect* size) override {
         if (!size)
             return kInvalidArgument;
-        const tresult fit = fits(*size);
+        const tresult fit = sizeFits(*size);
         if (fit == kResultOk)
             applySize(*size);
         return fit;
@@ -139,19 +136,17 @@ public:
     tresult PLUGIN_API checkSizeConstraint(ViewRect* proposal) override {
         if (!proposal)
             return kInvalidArgument;
-        proposal->right = proposal->left + static_cast<int32>(std::round(scale * kDesignWidth));
-        proposal->bottom = proposal->top + static_cast<int32>(std::round(scale * kDesignHeight));
+        constrainToScale(*proposal, scale);
         return kResultOk;
     }
 
     tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
-        if (!std::isfinite(factor) || factor < 0.5f || factor > kLargestContentScale)
+        ViewRect proposal;
+        if (!sizeForContentScale(factor, proposal))
             return kInvalidArgument;
-        ViewRect proposal(0, 0, static_cast<int32>(std::round(kDesignWidth * factor)),
-                          static_cast<int32>(std::round(kDesignHeight * factor)));
         if (plugFrame && plugFrame->resizeView(this, &proposal) != kResultOk)
             return kResultFalse;
-        const tresult fit = fits(proposal);
+        const tresult fit = sizeFits(proposal);
         if (fit == kResultOk)
             applySize(proposal);
         return fit;
@@ -160,18 +155,10 @@ public:
     static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    // kInvalidArgument for an empty rectangle, kResultFalse for one larger than the view serves.
-    static tresult fits(const ViewRect& size) {
-        const int64 width = int64(size.right) - size.left, height = int64(size.bottom) - size.top;
-        if (width <= 0 || height <= 0)
-            return kInvalidArgument;
-        return width <= kLargestWidth && height <= kLargestHeight ? kResultOk : kResultFalse;
-    }
-
     void applySize(const ViewRect& size) {
         rect = size;
         const int width = size.right - size.left, height = size.bottom - size.top;
-        scale = std::min(width / static_cast<double>(kDesignWidth), height / static_cast<double>(kDesignHeight));
+        scale = scaleForSize(size);
         if (window) {
             SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
             invalidate();
@@ -185,23 +172,6 @@ private:
     void showLock(bool locked) override { SetWindowTextW(window, locked ? kLockedText : kUnlockedText); }
     void repaint() override { invalidate(); }
 
-    double value(ParamID id) const { return component->getParamNormalized(id); }
-
-    EditorPicture picture() const {
-        EditorPicture p;
-        for (int slot = 0; slot < kParameterCount; ++slot)
-            p.values[slot] = value(kParameterOrder[slot]);
-        p.meterMode = meterDisplayMode(p.value(kMeterModeId));
-        EditorConnection::MeterSnapshot snapshot;
-        const bool consistent = component->readMeterSnapshot(snapshot);
-        const auto now =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        p.reading = meterReading(consistent, snapshot.mode, snapshot.timeMs, snapshot.decibels, p.meterMode, now);
-        p.locked = input.locked();
-        return p;
-    }
-
     // The window only ever receives a finished frame, in one copy.
     void paint(HDC dc) {
         RECT client{};
@@ -211,7 +181,8 @@ private:
         const int height = std::min(static_cast<int>(client.bottom - client.top), kLargestHeight);
         if (width < 1 || height < 1)
             return;
-        const std::uint32_t* pixels = frames.render(width, height, scale, picture());
+        const std::uint32_t* pixels =
+            frames.render(width, height, scale, gatherPicture(*component, input.locked(), steadyNowMs()));
         if (!pixels)
             return; // out of memory: nothing drawn this time
         BITMAPINFO info{};

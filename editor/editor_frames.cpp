@@ -1,5 +1,7 @@
 #include "editor/editor_frames.h"
 
+#include "design/pixel_canvas.h"
+
 #include <algorithm>
 #include <new>
 
@@ -8,20 +10,17 @@ namespace kt514::vst3 {
 namespace {
 constexpr std::uint32_t kClearColor = 0xFF08090A; // opaque, so premultiplied as it stands
 
-void drawBackground(Gdiplus::Graphics& g, const EditorPicture&) {
-    drawEditorBackground(g);
+void drawBackground(norvel::design::Canvas& c, const EditorPicture&) {
+    drawEditorBackground(c);
 }
 } // namespace
 
-void EditorFrames::drawInto(Pixels& pixels, void (*draw)(Gdiplus::Graphics&, const EditorPicture&),
+void EditorFrames::drawInto(Pixels& pixels, void (*draw)(norvel::design::Canvas&, const EditorPicture&),
                             const EditorPicture& picture) const {
-    Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()));
-    Gdiplus::Graphics g(&bitmap);
-    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-    g.ScaleTransform(static_cast<float>(scale), static_cast<float>(scale));
-    draw(g, picture);
+    norvel::design::drawOnPixels(pixels.data(), width, height, [&](norvel::design::Canvas& c) {
+        c.scale(static_cast<float>(scale), static_cast<float>(scale));
+        draw(c, picture);
+    });
 }
 
 // Sizes the three layers. When memory runs out all of them are released and the size is forgotten,

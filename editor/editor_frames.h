@@ -2,7 +2,8 @@
 // The editor's frames, kept between paints. A frame is the controls layer with the meter reading
 // on top; the controls layer is redrawn from the background layer only when a control changes,
 // and the background only when the size or scale does. While audio plays and nothing is touched,
-// a paint copies one layer and draws the needle and the readout.
+// a paint copies one layer and draws the needle and the readout. Platform-neutral: the layers are
+// drawn through the platform's canvas over their pixels.
 
 #include "editor/editor_picture.h"
 
@@ -22,7 +23,7 @@ private:
 
     bool allocate(int newWidth, int newHeight);
 
-    void drawInto(Pixels& pixels, void (*draw)(Gdiplus::Graphics&, const EditorPicture&),
+    void drawInto(Pixels& pixels, void (*draw)(norvel::design::Canvas&, const EditorPicture&),
                   const EditorPicture& picture) const;
 
     int width = 0;

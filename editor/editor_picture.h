@@ -1,14 +1,13 @@
 #pragma once
 // The editor's picture for one frame: everything it shows, gathered before drawing starts.
 
+#include "design/canvas.h"
 #include "editor/meter_display.h"
+#include "plugin/editor_connection.h"
 #include "plugin/parameters.h"
 
-#include <windows.h>
-
-#include <gdiplus.h>
-
 #include <array>
+#include <cstdint>
 
 namespace kt514::vst3 {
 
@@ -23,12 +22,18 @@ struct EditorPicture {
     bool sameControls(const EditorPicture& other) const;
 };
 
+// The picture of the plug-in's values and meter snapshot now (steady-clock milliseconds), with the
+// view's lock.
+EditorPicture gatherPicture(EditorConnection& connection, bool locked, std::int64_t nowMs);
+// The steady clock in whole milliseconds, as the meter snapshot is stamped.
+std::int64_t steadyNowMs();
+
 // The design (520 x 764 units) in the caller's world transform, in three layers that change at
 // different rates: the background never, the controls with a parameter, the reading every block.
 // No part of a later layer overlaps a part of an earlier one that it would otherwise follow, so
 // drawing the layers in turn gives the picture of drawing everything in its natural order.
-void drawEditorBackground(Gdiplus::Graphics& g);
-void drawEditorControls(Gdiplus::Graphics& g, const EditorPicture& picture);
-void drawEditorReading(Gdiplus::Graphics& g, const EditorPicture& picture);
+void drawEditorBackground(norvel::design::Canvas& c);
+void drawEditorControls(norvel::design::Canvas& c, const EditorPicture& picture);
+void drawEditorReading(norvel::design::Canvas& c, const EditorPicture& picture);
 
 } // namespace kt514::vst3

@@ -6,8 +6,9 @@
 
 #include "editor/editor.h"
 
+#include "editor/editor_frames.h"
 #include "editor/editor_input.h"
-#include "editor/editor_layout.h"
+#include "editor/view_size.h"
 #include "editor/x11/double_click.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -16,11 +17,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace kt514::vst3 {
 namespace {
@@ -30,10 +29,6 @@ using namespace Steinberg;
 constexpr char kLockedText[] = "Norvel VarnTesk; manual detents locked";
 constexpr char kUnlockedText[] = "Norvel VarnTesk; manual detents unlocked";
 constexpr Linux::TimerInterval kRepaintMs = 40;
-constexpr std::uint32_t kClearColor = 0xFF08090A;
-constexpr float kLargestContentScale = 4.0f;
-constexpr int kLargestWidth = static_cast<int>(kDesignWidth * kLargestContentScale);
-constexpr int kLargestHeight = static_cast<int>(kDesignHeight * kLargestContentScale);
 
 // Pointer buttons as the X server numbers them; the wheel turns as presses of 4 (up) and 5 (down).
 constexpr xcb_button_t kLeftButton = 1, kWheelUp = 4, kWheelDown = 5;
@@ -122,7 +117,7 @@ public:
     tresult PLUGIN_API onSize(ViewRect* size) override {
         if (!size)
             return kInvalidArgument;
-        const tresult fit = fits(*size);
+        const tresult fit = sizeFits(*size);
         if (fit == kResultOk)
             applySize(*size);
         return fit;
@@ -131,19 +126,17 @@ public:
     tresult PLUGIN_API checkSizeConstraint(ViewRect* proposal) override {
         if (!proposal)
             return kInvalidArgument;
-        proposal->right = proposal->left + static_cast<int32>(std::round(scale * kDesignWidth));
-        proposal->bottom = proposal->top + static_cast<int32>(std::round(scale * kDesignHeight));
+        constrainToScale(*proposal, scale);
         return kResultOk;
     }
 
     tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
-        if (!std::isfinite(factor) || factor < 0.5f || factor > kLargestContentScale)
+        ViewRect proposal;
+        if (!sizeForContentScale(factor, proposal))
             return kInvalidArgument;
-        ViewRect proposal(0, 0, static_cast<int32>(std::round(kDesignWidth * factor)),
-                          static_cast<int32>(std::round(kDesignHeight * factor)));
         if (plugFrame && plugFrame->resizeView(this, &proposal) != kResultOk)
             return kResultFalse;
-        const tresult fit = fits(proposal);
+        const tresult fit = sizeFits(proposal);
         if (fit == kResultOk)
             applySize(proposal);
         return fit;
@@ -237,7 +230,6 @@ private:
         connection = nullptr;
         window = 0;
         grabbed = false;
-        frame.clear();
     }
 
     // Everything the server has sent, then a paint when one is due. Never waits for the server.
@@ -320,18 +312,10 @@ private:
         grabbed = false;
     }
 
-    // kInvalidArgument for an empty rectangle, kResultFalse for one larger than the view serves.
-    static tresult fits(const ViewRect& size) {
-        const int64 width = int64(size.right) - size.left, height = int64(size.bottom) - size.top;
-        if (width <= 0 || height <= 0)
-            return kInvalidArgument;
-        return width <= kLargestWidth && height <= kLargestHeight ? kResultOk : kResultFalse;
-    }
-
     void applySize(const ViewRect& size) {
         rect = size;
         const int width = size.right - size.left, height = size.bottom - size.top;
-        scale = std::min(width / static_cast<double>(kDesignWidth), height / static_cast<double>(kDesignHeight));
+        scale = scaleForSize(size);
         if (window) {
             const std::uint32_t extent[] = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
             xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, extent);
@@ -357,13 +341,14 @@ private:
     }
     void repaint() override { dirty = true; }
 
-    // The window's picture, sent in strips that each fit one request.
+    // The finished frame, sent in strips that each fit one request.
     void paint() {
         dirty = false;
-        const int width = std::min(static_cast<int>(rect.getWidth()), kLargestWidth);
-        const int height = std::min(static_cast<int>(rect.getHeight()), kLargestHeight);
-        frame.assign(static_cast<size_t>(width) * height, kClearColor);
-        putRows(frame.data(), width, 0, height);
+        const int width = rect.getWidth(), height = rect.getHeight();
+        const std::uint32_t* pixels =
+            frames.render(width, height, scale, gatherPicture(*component, input.locked(), steadyNowMs()));
+        if (pixels)
+            putRows(pixels, width, 0, height);
     }
 
     void putRows(const std::uint32_t* pixels, int width, int top, int bottom) {
@@ -390,7 +375,7 @@ private:
     bool dirty = true;
     double scale = 1.0;
     DoubleClick clicks;
-    std::vector<std::uint32_t> frame;
+    EditorFrames frames;
     EditorInput input{*component, *this};
 };
 
