@@ -96,6 +96,7 @@ bool X11Host::pointerGrabbed() const {
 }
 
 void X11Host::moveTo(int x, int y) {
+    pointer = {x, y};
     xcb_connection_t* c = window.connection();
     xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, rootOf(c), static_cast<std::int16_t>(window.x() + x),
                         static_cast<std::int16_t>(window.y() + y), 0);
@@ -165,8 +166,10 @@ void X11EditorTest::TearDown() {
     ComponentTest::TearDown();
 }
 
+// A press where the pointer is reports no motion, as on Windows.
 void X11EditorTest::press(int x, int y) {
-    host->moveTo(x, y);
+    if (host->pointerAt() != std::make_pair(x, y))
+        host->moveTo(x, y);
     host->button(1, true);
     host->settle();
 }
@@ -174,14 +177,13 @@ void X11EditorTest::move(int x, int y) {
     host->moveTo(x, y);
     host->settle();
 }
-void X11EditorTest::release(int x, int y) {
-    host->moveTo(x, y);
+void X11EditorTest::release() {
     host->button(1, false);
     host->settle();
 }
 void X11EditorTest::click(int x, int y) {
     press(x, y);
-    release(x, y);
+    release();
 }
 void X11EditorTest::doubleClick(int x, int y) {
     click(x, y);

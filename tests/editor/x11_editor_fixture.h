@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace kt514::vst3::test {
 
@@ -37,8 +38,10 @@ public:
     // True when some client holds the pointer grab (or a button is down in another client's window).
     bool pointerGrabbed() const;
 
-    // Pointer and keys, in pixels of the host window.
+    // Pointer and keys, in pixels of the host window. The server reports every move, also to where
+    // the pointer is.
     void moveTo(int x, int y);
+    std::pair<int, int> pointerAt() const { return pointer; }
     void button(int number, bool down);
     void holdKeys(std::initializer_list<Key> keys);
     // Lets the run loop handle what the server has sent until it has been quiet for a moment.
@@ -49,6 +52,7 @@ public:
 
 private:
     void key(Key which, bool down);
+    std::pair<int, int> pointer{-1, -1};
     xcb_keycode_t keycodes[2] = {};
     bool held[2] = {};
 };
@@ -60,10 +64,12 @@ protected:
 
     void* parentHandle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(host->window.window())); }
 
-    // Mouse input in pixels of the editor's window (at the host window's origin).
+    // Mouse input in pixels of the editor's window (at the host window's origin). The button goes up
+    // where the pointer is. Two presses less than 500 ms apart at the same place are a double-click,
+    // here as for a user.
     void press(int x, int y);
     void move(int x, int y);
-    void release(int x, int y);
+    void release();
     void click(int x, int y);
     void doubleClick(int x, int y);
     // One wheel notch per 120 units, up for positive deltas.

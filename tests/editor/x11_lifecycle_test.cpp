@@ -164,7 +164,7 @@ TEST_F(X11EditorTest, ReleaseWhileTheGrabWasLostEndsTheDrag) {
     move(420, 452);
     xcb_unmap_window(host->window.connection(), host->window.window());
     host->settle();
-    release(420, 452);
+    release();
     xcb_map_window(host->window.connection(), host->window.window());
     host->settle();
     move(420, 412);

@@ -1,0 +1,334 @@
+// Pointer input through the X server: the host sees the same edit calls as from the Windows view's
+// messages. Where X differs it says so: the wheel comes in whole notches, and a wheel turn happens
+// where the pointer is, so the pointer moves there first.
+
+#include "x11_editor_fixture.h"
+
+#include <vector>
+
+namespace kt514::vst3::test {
+namespace {
+
+const std::string kLockedText = "Norvel VarnTesk; manual detents locked";
+const std::string kUnlockedText = "Norvel VarnTesk; manual detents unlocked";
+constexpr double kGainDefault = 0.7868361902876972;
+constexpr double kBodyDefault = 0.8250095620788229;
+
+// Where to press each knob and the slider (design units = pixels at scale 1).
+struct Point {
+    int x, y;
+};
+constexpr Point kDrive{100, 472}, kGain{420, 472}, kInput{239, 666}, kMix{398, 666}, kBodyLine{0, 494};
+constexpr Point kLock{470, 670};
+
+class X11Input : public X11EditorTest {
+protected:
+    bool locked() { return host->name(child) == kLockedText; }
+    void expectLocked(bool on) {
+        const std::string& text = on ? kLockedText : kUnlockedText;
+        EXPECT_EQ(host->nameSoon(child, text), text);
+    }
+    void setLocked(bool on) {
+        if (locked() != on) {
+            click(kLock.x, kLock.y);
+            expectLocked(on);
+        }
+        calls().clear();
+    }
+    void expectNoGrab() { EXPECT_FALSE(host->pointerGrabbed()); }
+};
+
+TEST_F(X11Input, LockTogglesDetentsAndTheWindowNameWithoutAnEdit) {
+    const struct {
+        int x, y;
+        bool hit;
+    } clicks[] = {
+        {466, 666, true},  {496, 702, true},  {497, 666, false}, {466, 703, false},
+        {465, 680, false}, {480, 665, false}, {480, 690, true},
+    };
+    bool expect = true;
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        click(c.x, c.y);
+        expect ^= c.hit;
+        expectLocked(expect);
+    }
+    // A double-click is two more clicks.
+    click(470, 670);
+    expectLocked(!expect);
+    click(470, 670);
+    expectLocked(expect);
+    EXPECT_TRUE(calls().empty()) << calls();
+}
+
+TEST_F(X11Input, ButtonsSendOneCompleteGestureEach) {
+    const struct {
+        const char* what;
+        double before; // of the parameter the button sets
+        ParamID id;
+        int x, y;
+        EditCalls expected;
+    } cases[] = {
+        {"LO-FI on", 0.0, kLoFiId, 60, 649, {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId)}},
+        {"LO-FI off", 1.0, kLoFiId, 139, 682, {begin(kLoFiId), perform(kLoFiId, 0.0), end(kLoFiId)}},
+        {"LO-FI at a half counts as on", 0.5, kLoFiId, 100, 660, {begin(kLoFiId), perform(kLoFiId, 0.0), end(kLoFiId)}},
+        {"right of LO-FI", 0.0, kLoFiId, 140, 660, {}},
+        {"below LO-FI", 0.0, kLoFiId, 100, 683, {}},
+        {"IN", 1.0, kMeterModeId, 112, 333, {begin(kMeterModeId), perform(kMeterModeId, 0.0), end(kMeterModeId)}},
+        {"GR", 0.0, kMeterModeId, 299, 366, {begin(kMeterModeId), perform(kMeterModeId, 0.5), end(kMeterModeId)}},
+        {"OUT", 0.0, kMeterModeId, 328, 350, {begin(kMeterModeId), perform(kMeterModeId, 1.0), end(kMeterModeId)}},
+        {"between IN and GR", 0.5, kMeterModeId, 200, 350, {}},
+        {"meter face", 0.5, kMeterModeId, 260, 200, {}},
+        {"header", 0.5, kMeterModeId, 5, 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setValue(c.id, c.before);
+        calls().clear();
+        click(c.x, c.y);
+        move(c.x, c.y - 30);
+        EXPECT_TRUE(sameCalls(calls(), c.expected));
+        expectNoGrab();
+    }
+}
+
+TEST_F(X11Input, DoubleClickOnLoFiTogglesTwice) {
+    doubleClick(100, 660);
+    EXPECT_TRUE(sameCalls(calls(), {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId), begin(kLoFiId),
+                                    perform(kLoFiId, 0.0), end(kLoFiId)}));
+    EXPECT_EQ(value(kLoFiId), 0.0);
+}
+
+// Each move reports the value the component holds; release ends the gesture and the grab.
+TEST_F(X11Input, KnobDrags) {
+    struct Move {
+        int dy; // positive downwards
+        bool shift;
+        double value;
+    };
+    const struct {
+        const char* what;
+        bool locked;
+        Point at;
+        ParamID id;
+        double start;
+        std::vector<Move> moves;
+    } cases[] = {
+        {"locked: nine units stay, the tenth crosses",
+         true,
+         kGain,
+         kGainId,
+         0.4,
+         {{-9, false, 0.4}, {-1, false, 0.5}, {30, false, 0.3}}},
+        {"locked with Shift: ten times finer", true, kMix, kMixId, 0.4, {{-90, true, 0.4}, {-20, true, 0.5}}},
+        {"unlocked: 200 units for the full range, 2000 with Shift",
+         false,
+         kDrive,
+         kSlayId,
+         0.5,
+         {{-40, false, 0.7}, {-40, true, 0.72}, {-200, false, 1.0}, {300, false, 0.0}}},
+        {"unlocked INPUT", false, kInput, kInputGainId, 0.8, {{20, false, 0.7}, {0, false, 0.7}}},
+        // With the grab held, positions above the window are negative.
+        {"locked, above the window", true, kGain, kGainId, 0.0, {{-482, false, 1.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setLocked(c.locked);
+        setValue(c.id, c.start);
+        int y = c.at.y;
+        press(c.at.x, y);
+        EditCalls expected{begin(c.id)};
+        for (const Move& m : c.moves) {
+            holdKeys(m.shift ? std::initializer_list<Key>{Key::Shift} : std::initializer_list<Key>{});
+            y += m.dy;
+            move(c.at.x + 3, y); // sideways motion does not count
+            expected.push_back(perform(c.id, m.value));
+        }
+        holdKeys({});
+        release();
+        expected.push_back(end(c.id));
+        EXPECT_TRUE(sameCalls(calls(), expected));
+        expectNoGrab();
+        // Moves after the release edit nothing.
+        move(c.at.x, y - 50);
+        EXPECT_EQ(calls().size(), expected.size());
+        EXPECT_NEAR(value(c.id), c.moves.back().value, 1e-12);
+        calls().clear();
+    }
+}
+
+TEST_F(X11Input, BodyThumbJumpsToThePressAndFollowsHorizontally) {
+    const struct {
+        const char* what;
+        bool locked;
+        int pressX;
+        std::vector<int> movesX;
+        EditCalls expected;
+    } cases[] = {
+        {"locked, on a detent",
+         true,
+         260,
+         {270},
+         {begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.6), end(kBodyId)}},
+        // p = 77 / 150 snaps to 0.5, but the drag goes on from 0.51333...
+        {"locked, between detents",
+         true,
+         262,
+         {272},
+         {begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.6), end(kBodyId)}},
+        {"unlocked",
+         false,
+         262,
+         {272, 500, 100},
+         {begin(kBodyId), perform(kBodyId, 77.0 / 150), perform(kBodyId, 87.0 / 150), perform(kBodyId, 1.0),
+          perform(kBodyId, 0.0), end(kBodyId)}},
+        {"left edge of the slider", true, 177, {}, {begin(kBodyId), perform(kBodyId, 0.0), end(kBodyId)}},
+        {"right edge of the slider", false, 342, {}, {begin(kBodyId), perform(kBodyId, 1.0), end(kBodyId)}},
+        {"left of the slider", true, 176, {250}, {}},
+        {"right of the slider", true, 343, {250}, {}},
+        {"unlocked, left of the window",
+         false,
+         260,
+         {-10},
+         {begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.0), end(kBodyId)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setLocked(c.locked);
+        click(5, 5); // away from the last case's press, which would pair with this one
+        setValue(kBodyId, 0.25);
+        calls().clear();
+        press(c.pressX, kBodyLine.y);
+        for (int x : c.movesX)
+            move(x, kBodyLine.y + 7); // vertical motion does not count
+        release();
+        // Pointer positions are single-precision design units.
+        EXPECT_TRUE(sameCalls(calls(), c.expected, 1e-6));
+    }
+}
+
+TEST_F(X11Input, ResetsToTheDefaultValue) {
+    const struct {
+        const char* what;
+        ParamID id;
+        Point at;
+        bool ctrl; // else a double-click
+        EditCalls expected;
+    } cases[] = {
+        {"Ctrl on GAIN", kGainId, kGain, true, {begin(kGainId), perform(kGainId, kGainDefault), end(kGainId)}},
+        {"Ctrl on DRIVE", kSlayId, kDrive, true, {begin(kSlayId), perform(kSlayId, 1.0), end(kSlayId)}},
+        {"Ctrl on INPUT",
+         kInputGainId,
+         kInput,
+         true,
+         {begin(kInputGainId), perform(kInputGainId, 0.8), end(kInputGainId)}},
+        {"Ctrl on MIX", kMixId, kMix, true, {begin(kMixId), perform(kMixId, 1.0), end(kMixId)}},
+        {"Ctrl on BODY", kBodyId, {300, 494}, true, {begin(kBodyId), perform(kBodyId, kBodyDefault), end(kBodyId)}},
+        // The first press opens a drag that its release closes unchanged; the double-click resets.
+        {"double-click on GAIN",
+         kGainId,
+         kGain,
+         false,
+         {begin(kGainId), end(kGainId), begin(kGainId), perform(kGainId, kGainDefault), end(kGainId)}},
+        {"double-click on BODY",
+         kBodyId,
+         {185, 494},
+         false,
+         {begin(kBodyId), perform(kBodyId, 0.0), end(kBodyId), begin(kBodyId), perform(kBodyId, kBodyDefault),
+          end(kBodyId)}},
+        {"Ctrl on LO-FI is a plain click",
+         kLoFiId,
+         {100, 660},
+         true,
+         {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setValue(c.id, 0.2);
+        if (c.id == kLoFiId)
+            setValue(kLoFiId, 0.0);
+        calls().clear();
+        if (c.ctrl) {
+            holdKeys({Key::Control});
+            press(c.at.x, c.at.y);
+            move(c.at.x + 40, c.at.y - 40); // no drag
+            release();
+            holdKeys({});
+        } else {
+            doubleClick(c.at.x, c.at.y);
+            move(c.at.x + 40, c.at.y - 40);
+        }
+        EXPECT_TRUE(sameCalls(calls(), c.expected));
+    }
+}
+
+TEST_F(X11Input, WheelNotches) {
+    struct Step {
+        Point at;
+        int delta; // 120 a notch
+        bool shift;
+        ParamID id;
+        std::vector<double> values; // one gesture each
+    };
+    const struct {
+        const char* what;
+        bool locked;
+        ParamID id;
+        double start;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"unlocked notch",
+         false,
+         kSlayId,
+         0.5,
+         {{kDrive, 120, false, kSlayId, {0.51}}, {kDrive, -120, false, kSlayId, {0.5}}}},
+        {"unlocked notch with Shift", false, kSlayId, 0.5, {{kDrive, 120, true, kSlayId, {0.501}}}},
+        {"unlocked clamps", false, kInputGainId, 0.995, {{kInput, 120, false, kInputGainId, {1.0}}}},
+        {"locked notch", true, kSlayId, 0.5, {{kDrive, 120, false, kSlayId, {0.6}}}},
+        {"locked notch from between detents",
+         true,
+         kGainId,
+         0.53,
+         {{kGain, 120, false, kGainId, {0.6}}, {kGain, -120, false, kGainId, {0.5}}}},
+        {"locked, two notches", true, kGainId, 0.5, {{kGain, 240, false, kGainId, {0.6, 0.7}}}},
+        {"locked clamps at the top", true, kSlayId, 1.0, {{kDrive, 120, false, kSlayId, {1.0}}}},
+        {"locked BODY", true, kBodyId, 0.5, {{{260, 494}, 120, false, kBodyId, {0.6}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setLocked(c.locked);
+        setValue(c.id, c.start);
+        calls().clear();
+        EditCalls expected;
+        for (const Step& s : c.steps) {
+            holdKeys(s.shift ? std::initializer_list<Key>{Key::Shift} : std::initializer_list<Key>{});
+            wheel(s.at.x, s.at.y, s.delta);
+            for (double v : s.values)
+                expected.insert(expected.end(), {begin(s.id), perform(s.id, v), end(s.id)});
+        }
+        holdKeys({});
+        EXPECT_TRUE(sameCalls(calls(), expected));
+    }
+
+    // Only the knobs and the slider take the wheel.
+    calls().clear();
+    for (const Point p : {Point{100, 660}, Point{470, 670}, Point{150, 350}, Point{260, 200}, Point{176, 494}})
+        wheel(p.x, p.y, 120);
+    EXPECT_TRUE(calls().empty()) << calls();
+}
+
+TEST_F(X11Input, WheelDuringADragEndsTheDrag) {
+    setValue(kSlayId, 0.5);
+    press(kDrive.x, kDrive.y);
+    move(kDrive.x, kDrive.y - 20);
+    wheel(kGain.x, kDrive.y - 20, 120); // the pointer moves over GAIN sideways first
+    move(kDrive.x, kDrive.y - 60);
+    release();
+    EXPECT_TRUE(sameCalls(calls(), {begin(kSlayId), perform(kSlayId, 0.6), perform(kSlayId, 0.6), end(kSlayId),
+                                    begin(kGainId), perform(kGainId, 0.9), end(kGainId)}));
+    EXPECT_EQ(value(kSlayId), 0.6);
+    expectNoGrab();
+}
+
+} // namespace
+} // namespace kt514::vst3::test
