@@ -2,7 +2,7 @@
 // The host's side of edit gestures: a component handler that records every beginEdit, performEdit and
 // endEdit, and a comparison of what it saw with what a test expects.
 
-#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "sdk/single_component_effect.h" // IComponentHandler, seen as every file of the plug-in sees it
 
 #include <gtest/gtest.h>
 
