@@ -129,10 +129,11 @@ void X11Host::holdKeys(std::initializer_list<Key> keys) {
 
 void X11Host::settle() {
     window.sync();
-    // The server sends the view its events about when it answers the host; a quiet moment means all
-    // of them have been handled.
-    while (loop.runEvents(std::chrono::milliseconds(3))) {
-    }
+    // The server sends the view its events about when it answers the host, also on a busy machine
+    // well within the first wait; a quiet moment after them means all of them have been handled.
+    if (loop.runEvents(std::chrono::milliseconds(50)))
+        while (loop.runEvents(std::chrono::milliseconds(3))) {
+        }
 }
 
 void X11EditorTest::SetUp() {
@@ -154,10 +155,10 @@ void X11EditorTest::SetUp() {
 }
 
 void X11EditorTest::TearDown() {
-    if (host) {
+    if (host) { // nothing held for the next test
         host->holdKeys({});
         host->button(1, false);
-        host->settle();
+        host->window.sync();
     }
     if (view)
         view->release();
