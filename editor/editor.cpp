@@ -1,6 +1,7 @@
-// The editor view: a Win32 child window in the host's window, painted with GDI+ 25 times a second.
-// Its window procedure translates mouse messages into design units for the platform-neutral
-// EditorInput, which turns them into host edits.
+// The editor view: a Win32 child window in the host's window. Every 40 ms, and after each edit, it
+// brings its frame up to what the plug-in shows and repaints only the rectangle that changed, so an
+// editor at rest costs next to nothing. Its window procedure translates mouse messages into design
+// units for the platform-neutral EditorInput, which turns them into host edits.
 
 #include "editor/editor.h"
 
@@ -170,10 +171,11 @@ private:
     // InputWindow
     void captureMouse() override { SetCapture(window); }
     void showLock(bool locked) override { SetWindowTextW(window, locked ? kLockedText : kUnlockedText); }
-    void repaint() override { invalidate(); }
+    void repaint() override { update(); }
 
-    // The window only ever receives a finished frame, in one copy.
-    void paint(HDC dc) {
+    // Brings the frame to what the plug-in shows now and has the window system repaint what changed:
+    // at rest, nothing.
+    void update() {
         RECT client{};
         GetClientRect(window, &client);
         // A host may size the window itself past what onSize accepts; the view draws what it serves.
@@ -181,18 +183,33 @@ private:
         const int height = std::min(static_cast<int>(client.bottom - client.top), kLargestHeight);
         if (width < 1 || height < 1)
             return;
-        const std::uint32_t* pixels =
-            frames.render(width, height, scale, gatherPicture(*component, input.locked(), steadyNowMs()));
-        if (!pixels)
-            return; // out of memory: nothing drawn this time
+        const PixelRect changed =
+            frames.update(width, height, scale, gatherPicture(*component, input.locked(), steadyNowMs()));
+        if (!changed.empty()) {
+            const RECT r{changed.left, changed.top, changed.right, changed.bottom};
+            InvalidateRect(window, &r, FALSE);
+        }
+    }
+
+    // Copies the frame's pixels within `area` to the device context: the window only ever receives
+    // finished frames.
+    void paint(HDC dc, const RECT& area) const {
+        const std::uint32_t* pixels = frames.frame();
+        const int left = std::max<int>(area.left, 0), top = std::max<int>(area.top, 0);
+        const int right = std::min<int>(area.right, frames.width()),
+                  bottom = std::min<int>(area.bottom, frames.height());
+        if (!pixels || right <= left || bottom <= top)
+            return; // out of memory, or outside what the view draws
+        // A bitmap of the rows in question, so that its first row is the area's top row.
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height; // top row first
+        info.bmiHeader.biWidth = frames.width();
+        info.bmiHeader.biHeight = -(bottom - top); // top row first
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels, &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, left, top, right - left, bottom - top, left, 0, 0, bottom - top,
+                          pixels + static_cast<std::size_t>(top) * frames.width(), &info, DIB_RGB_COLORS);
     }
 
     // Design units from a client position.
@@ -224,22 +241,27 @@ LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     float x = 0, y = 0;
     switch (message) {
     case WM_PAINT: {
+        editor->update(); // what changed since joins the area to paint
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        editor->paint(dc);
+        editor->paint(dc, ps.rcPaint);
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_PRINTCLIENT:
-        editor->paint(reinterpret_cast<HDC>(wParam));
+    case WM_PRINTCLIENT: {
+        editor->update();
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        editor->paint(reinterpret_cast<HDC>(wParam), client);
         return 0;
+    }
     case WM_ERASEBKGND:
         return 1;
     case WM_SETCURSOR:
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         return 1;
     case WM_TIMER:
-        editor->invalidate();
+        editor->update();
         return 0;
     case WM_MOUSEMOVE:
         editor->toDesign(lParam, x, y);

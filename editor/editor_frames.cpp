@@ -1,6 +1,6 @@
 #include "editor/editor_frames.h"
 
-#include "design/pixel_canvas.h"
+#include "design/draw_on_pixels.h"
 
 #include <algorithm>
 #include <new>
@@ -9,57 +9,70 @@ namespace kt514::vst3 {
 
 namespace {
 constexpr std::uint32_t kClearColor = 0xFF08090A; // opaque, so premultiplied as it stands
-
-void drawBackground(norvel::design::Canvas& c, const EditorPicture&) {
-    drawEditorBackground(c);
-}
 } // namespace
 
-void EditorFrames::drawInto(Pixels& pixels, void (*draw)(norvel::design::Canvas&, const EditorPicture&),
-                            const EditorPicture& picture) const {
-    norvel::design::drawOnPixels(pixels.data(), width, height, [&](norvel::design::Canvas& c) {
-        c.scale(static_cast<float>(scale), static_cast<float>(scale));
-        draw(c, picture);
-    });
-}
-
 // Sizes the three layers. When memory runs out all of them are released and the size is forgotten,
-// so the next paint starts over.
+// so the next update starts over.
 bool EditorFrames::allocate(int newWidth, int newHeight) {
     const std::size_t count = static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight);
     try {
-        background.assign(count, kClearColor);
-        controls.resize(count);
-        frame.resize(count);
+        background_.assign(count, kClearColor);
+        controls_.resize(count);
+        frame_.resize(count);
     } catch (const std::bad_alloc&) {
-        background = Pixels();
-        controls = Pixels();
-        frame = Pixels();
-        width = height = 0;
+        background_ = Pixels();
+        controls_ = Pixels();
+        frame_ = Pixels();
+        width_ = height_ = 0;
         return false;
     }
-    width = newWidth;
-    height = newHeight;
+    width_ = newWidth;
+    height_ = newHeight;
     return true;
 }
 
-const std::uint32_t* EditorFrames::render(int newWidth, int newHeight, double newScale, const EditorPicture& picture) {
-    if (newWidth != width || newHeight != height || newScale != scale) {
+void EditorFrames::copy(const Pixels& from, Pixels& to, const std::vector<PixelRect>& rects) const {
+    for (const PixelRect& r : rects)
+        for (int y = r.top; y < r.bottom; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * width_;
+            std::copy(from.begin() + row + r.left, from.begin() + row + r.right, to.begin() + row + r.left);
+        }
+}
+
+void EditorFrames::draw(Pixels& pixels, const std::function<void(norvel::design::Canvas&)>& design) const {
+    norvel::design::drawOnPixels(pixels.data(), width_, height_, [&](norvel::design::Canvas& c) {
+        c.scale(static_cast<float>(scale_), static_cast<float>(scale_));
+        design(c);
+    });
+}
+
+void EditorFrames::draw(Pixels& pixels, const EditorPicture& picture, EditorParts parts) const {
+    if (parts)
+        draw(pixels, [&](norvel::design::Canvas& c) { drawEditorParts(c, picture, parts); });
+}
+
+PixelRect EditorFrames::update(int newWidth, int newHeight, double newScale, const EditorPicture& picture) {
+    if (newWidth != width_ || newHeight != height_ || newScale != scale_) {
         if (!allocate(newWidth, newHeight))
-            return nullptr;
-        scale = newScale;
-        drawInto(background, drawBackground, picture);
-        controlsValid = false;
+            return {};
+        scale_ = newScale;
+        draw(background_, drawEditorBackground);
+        controls_ = background_;
+        draw(controls_, picture, partsOf(EditorLayer::Controls));
+        frame_ = controls_;
+        draw(frame_, picture, partsOf(EditorLayer::Reading));
+        shown_ = picture;
+        return {0, 0, width_, height_};
     }
-    if (!controlsValid || !picture.sameControls(drawnControls)) {
-        controls = background;
-        drawInto(controls, drawEditorControls, picture);
-        drawnControls = picture;
-        controlsValid = true;
-    }
-    frame = controls;
-    drawInto(frame, drawEditorReading, picture);
-    return frame.data();
+    const FrameChange change = frameChange(shown_, picture, scale_, width_, height_);
+    if (change.empty())
+        return {};
+    copy(background_, controls_, change.controls);
+    draw(controls_, picture, change.controlParts);
+    copy(controls_, frame_, change.frame);
+    draw(frame_, picture, change.readingParts);
+    shown_ = picture;
+    return change.bounds();
 }
 
 } // namespace kt514::vst3

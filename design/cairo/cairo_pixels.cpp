@@ -1,5 +1,5 @@
 #include "design/cairo/cairo_canvas.h"
-#include "design/pixel_canvas.h"
+#include "design/draw_on_pixels.h"
 
 namespace norvel::design {
 

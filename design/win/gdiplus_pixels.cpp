@@ -1,4 +1,4 @@
-#include "design/pixel_canvas.h"
+#include "design/draw_on_pixels.h"
 #include "design/win/gdiplus_canvas.h"
 
 namespace norvel::design {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace kt514::vst3::test {
@@ -148,6 +149,80 @@ TEST_F(EditorTest, EachValueRedrawsOnlyItsControl) {
     const Shot closed = shoot(child);
     click(470, 670);
     EXPECT_TRUE(differencesWithin(differences(closed, shoot(child), kWhole), {466, 666, 497, 703}));
+}
+
+// What the window shows, read back from its device context, 0xAARRGGBB.
+Shot onScreen(HWND window) {
+    const SIZE size = clientSize(window);
+    Shot shot;
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap) {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, size.cx, size.cy, screen, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        shot.width = size.cx;
+        shot.height = size.cy;
+        shot.pixels.assign(pixels, pixels + static_cast<size_t>(size.cx) * size.cy);
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return shot;
+}
+
+// The timer's repaints copy only what changed to the window; after many of them, of values, the
+// lock, the mode and a moving meter, the window shows what a full drawing of the same state shows.
+TEST_F(EditorTest, PartialRepaintsAddUpToTheFullPicture) {
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    UpdateWindow(child);
+    norvel::host::Block<double> block(2, 1024);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const ParamID shown[] = {kGainId, kBodyId, kSlayId, kLoFiId, kMixId, kInputGainId, kMeterModeId};
+    for (int i = 0; i < 40; ++i) {
+        switch (i % 4) {
+        case 0:
+            setValue(shown[random() % std::size(shown)], unit(random));
+            break;
+        case 1:
+            click(470, 670); // the lock
+            break;
+        default: // the meter on what it shows, louder or quieter
+            const double level = unit(random);
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < 1024; ++n)
+                    block.in[c][n] = level * std::sin(0.07 * n);
+            ASSERT_EQ(run(block), kResultOk);
+        }
+        SendMessageW(child, WM_TIMER, 1, 0);
+        UpdateWindow(child);
+    }
+    // A reading of another source shows none, exactly: the needle's last step may have been too
+    // small to repaint.
+    setValue(kMeterModeId, 0.0);
+    SendMessageW(child, WM_TIMER, 1, 0);
+    UpdateWindow(child);
+    const Shot partial = onScreen(child);
+    ASSERT_EQ(partial.width, 520);
+
+    // A size change makes the frames start over.
+    ViewRect other(0, 0, 521, 764), design(0, 0, 520, 764);
+    ASSERT_EQ(view->onSize(&other), kResultOk);
+    shoot(child);
+    ASSERT_EQ(view->onSize(&design), kResultOk);
+    EXPECT_TRUE(noDifference(differences(partial, shoot(child), kWhole)));
 }
 
 // The needle and readout show a snapshot only while it is current and of the displayed source.
