@@ -1,8 +1,9 @@
 // The editor view on Linux: an X11 child window in the host's window, on a connection of its own to
 // the X server. The view lives on the host's run loop, which the plug frame provides: the loop calls
-// it when the connection's socket has events and every 40 ms to repaint, so the view never blocks
-// the host's thread and runs no thread of its own. Pointer events become the same EditorInput calls
-// as the Windows window procedure's messages.
+// it when the connection's socket has events and every 40 ms, so the view never blocks the host's
+// thread and runs no thread of its own. Each time it brings its frame up to what the plug-in shows
+// and sends the window only the pixels that changed (at rest, none) and those the server asks for.
+// Pointer events become the same EditorInput calls as the Windows window procedure's messages.
 
 #include "editor/editor.h"
 
@@ -34,7 +35,6 @@ constexpr Linux::TimerInterval kRepaintMs = 40;
 constexpr xcb_button_t kLeftButton = 1, kWheelUp = 4, kWheelDown = 5;
 constexpr int kWheelNotch = 120;                // Windows' wheel units, which the input logic counts in
 constexpr std::uint16_t kLeftPointerGlyph = 68; // the standard arrow of the cursor font
-constexpr size_t kPutImageHeaderBytes = 32;     // the request's fields, with a big request's longer length
 
 xcb_screen_t* screenOf(xcb_connection_t* connection, int number) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -143,13 +143,11 @@ public:
     }
 
     // IEventHandler: the connection's socket has data.
-    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { handleEvents(); }
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { handleEvents(xcb_poll_for_event); }
 
     // ITimerHandler: the repaint tick.
-    void PLUGIN_API onTimer() override {
-        dirty = true;
-        handleEvents();
-    }
+    // Events that a reply brought along wait in the queue; the socket itself is the descriptor's.
+    void PLUGIN_API onTimer() override { handleEvents(xcb_poll_for_queued_event); }
 
 private:
     // Connects, creates the window in `parent` and joins the host's run loop; false on failure.
@@ -161,7 +159,6 @@ private:
         const xcb_screen_t* screen = screenOf(connection, screenNumber);
         if (!screen || !takesFramePixels(connection, *screen))
             return false;
-        xcb_prefetch_maximum_request_length(connection);
 
         const xcb_font_t cursorFont = xcb_generate_id(connection);
         xcb_open_font(connection, cursorFont, 6, "cursor");
@@ -195,7 +192,6 @@ private:
             window = 0;
             return false;
         }
-        maxRequestBytes = static_cast<size_t>(xcb_get_maximum_request_length(connection)) * 4;
 
         if (runLoop->registerEventHandler(this, xcb_get_file_descriptor(connection)) != kResultTrue)
             return false;
@@ -232,11 +228,11 @@ private:
         grabbed = false;
     }
 
-    // Everything the server has sent, then a paint when one is due. Never waits for the server.
-    void handleEvents() {
+    // The events `next` gives, then what they changed on screen. Never waits for the server.
+    void handleEvents(xcb_generic_event_t* (*next)(xcb_connection_t*)) {
         if (!connection)
             return;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        while (xcb_generic_event_t* event = next(connection)) {
             handle(*event);
             std::free(event);
         }
@@ -246,16 +242,17 @@ private:
             close();
             return;
         }
-        if (dirty && window)
-            paint();
+        refresh();
         xcb_flush(connection);
     }
 
     void handle(const xcb_generic_event_t& event) {
         switch (event.response_type & 0x7F) {
-        case XCB_EXPOSE:
-            dirty = true;
+        case XCB_EXPOSE: {
+            const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
+            exposed = exposed.united({expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
             break;
+        }
         case XCB_BUTTON_PRESS: {
             const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
             const float x = designUnits(press.event_x), y = designUnits(press.event_y);
@@ -319,8 +316,8 @@ private:
         if (window) {
             const std::uint32_t extent[] = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
             xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, extent);
+            refresh();
             sync(); // the size holds when the call returns, as on Windows
-            repaint();
         }
     }
 
@@ -339,28 +336,34 @@ private:
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(std::strlen(text)), text);
     }
-    void repaint() override { dirty = true; }
+    // Every batch of events ends with a refresh, which shows what the input changed.
+    void repaint() override {}
 
-    // The finished frame, sent in strips that each fit one request.
-    void paint() {
-        dirty = false;
-        const int width = rect.getWidth(), height = rect.getHeight();
-        const std::uint32_t* pixels =
-            frames.render(width, height, scale, gatherPicture(*component, input.locked(), steadyNowMs()));
-        if (pixels)
-            putRows(pixels, width, 0, height);
+    // Brings the frame to the plug-in's picture and sends the window the pixels that changed and
+    // those the server asked for.
+    void refresh() {
+        if (!window)
+            return;
+        const PixelRect changed = frames.update(rect.getWidth(), rect.getHeight(), scale,
+                                                gatherPicture(*component, input.locked(), steadyNowMs()));
+        const PixelRect area = changed.united(exposed);
+        exposed = {};
+        if (frames.frame())
+            put(area);
     }
 
-    void putRows(const std::uint32_t* pixels, int width, int top, int bottom) {
-        const size_t rowBytes = static_cast<size_t>(width) * 4;
-        const int rowsPerRequest = std::max(1, static_cast<int>((maxRequestBytes - kPutImageHeaderBytes) / rowBytes));
-        for (int y = top; y < bottom; y += rowsPerRequest) {
-            const int rows = std::min(rowsPerRequest, bottom - y);
-            xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<std::uint16_t>(width),
-                          static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, depth,
-                          static_cast<std::uint32_t>(rowBytes * rows),
-                          reinterpret_cast<const std::uint8_t*>(pixels + static_cast<size_t>(y) * width));
-        }
+    // The frame's pixels in the area, a row a request so that they go straight from the frame.
+    void put(const PixelRect& area) {
+        const int left = std::max(area.left, 0), right = std::min(area.right, frames.width());
+        const int top = std::max(area.top, 0), bottom = std::min(area.bottom, frames.height());
+        if (right <= left || bottom <= top)
+            return;
+        const std::uint32_t rowBytes = static_cast<std::uint32_t>(right - left) * 4;
+        for (int y = top; y < bottom; ++y)
+            xcb_put_image(
+                connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<std::uint16_t>(right - left), 1,
+                static_cast<std::int16_t>(left), static_cast<std::int16_t>(y), 0, depth, rowBytes,
+                reinterpret_cast<const std::uint8_t*>(frames.frame() + static_cast<size_t>(y) * frames.width() + left));
     }
 
     EditorConnection* component;
@@ -370,9 +373,8 @@ private:
     xcb_window_t window = 0;
     xcb_gcontext_t gc = 0;
     std::uint8_t depth = 24;
-    size_t maxRequestBytes = 0;
     bool grabbed = false;
-    bool dirty = true;
+    PixelRect exposed; // asked for by the server, not yet sent
     double scale = 1.0;
     DoubleClick clicks;
     EditorFrames frames;

@@ -51,11 +51,13 @@ double threadSeconds() {
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// Median time of the view's repaint tick in milliseconds, as the run loop would call it; with a
-// controller, each tick follows a change of the Gain value, as during a drag or automation.
+// Median time of the view's repaint tick in milliseconds, a tick every 40 ms as the run loop calls
+// it, so that the meter has moved in between; with a controller, each tick follows a change of the
+// Gain value, as during a drag or automation.
 double medianTickMs(RunLoop& loop, X11Window& window, int ticks, IEditController* changing = nullptr) {
     std::vector<double> times;
     for (int i = 0; i < ticks; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
         if (changing)
             changing->setParamNormalized(0, (i % 10) / 10.0);
         Linux::ITimerHandler* handler = loop.timers().front().handler;
@@ -172,8 +174,9 @@ int main(int argc, char** argv) {
                 const auto span = std::chrono::seconds(5);
                 const double before = threadSeconds();
                 loop.runFor(span);
-                std::printf("at rest: the run loop's thread takes %.3f %% of a core\n",
-                            100.0 * (threadSeconds() - before) / std::chrono::duration<double>(span).count());
+                const double share = (threadSeconds() - before) / std::chrono::duration<double>(span).count();
+                std::printf("at rest: median %.4f ms a tick; the run loop's thread takes %.3f %% of a core\n",
+                            medianTickMs(loop, window, 20), 100.0 * share);
             }
             view->removed();
         }
