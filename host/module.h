@@ -19,8 +19,14 @@ public:
 #if defined(_WIN32)
         std::wstring wide(path.begin(), path.end());
         handle = LoadLibraryW(wide.c_str());
+        if (!handle)
+            error = "LoadLibraryW failed with error " + std::to_string(GetLastError());
 #else
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // A name without a slash would send dlopen searching the library path instead of loading that file.
+        const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            error = dlerror();
 #endif
     }
     ~Module() {
@@ -38,6 +44,10 @@ public:
     bool loaded() const {
         return handle != nullptr;
     }
+    // Why the module did not load, as the system says it.
+    const std::string& loadError() const {
+        return error;
+    }
 
     template <typename Function> Function symbol(const char* name) const {
 #if defined(_WIN32)
@@ -47,35 +57,40 @@ public:
 #endif
     }
 
+#if defined(_WIN32)
+    static constexpr char kEntryName[] = "InitDll";
+    static constexpr char kExitName[] = "ExitDll";
+#else
+    static constexpr char kEntryName[] = "ModuleEntry";
+    static constexpr char kExitName[] = "ModuleExit";
+#endif
+    static constexpr char kFactoryName[] = "GetPluginFactory";
+
     // InitDll on Windows, ModuleEntry on Linux.
     bool enter() const {
 #if defined(_WIN32)
-        auto init = symbol<bool (*)()>("InitDll");
+        auto init = symbol<bool (*)()>(kEntryName);
         return init && init();
 #else
-        auto entry = symbol<bool (*)(void*)>("ModuleEntry");
+        auto entry = symbol<bool (*)(void*)>(kEntryName);
         return entry && entry(handle);
 #endif
     }
     // ExitDll on Windows, ModuleExit on Linux.
     bool exit() const {
-        auto leave = symbol<bool (*)()>(
-#if defined(_WIN32)
-            "ExitDll"
-#else
-            "ModuleExit"
-#endif
-        );
+        auto leave = symbol<bool (*)()>(kExitName);
         return leave && leave();
     }
 
+    // The factory with one reference for the caller, or null.
     Steinberg::IPluginFactory* factory() const {
-        auto get = symbol<Steinberg::IPluginFactory*(PLUGIN_API*)()>("GetPluginFactory");
+        auto get = symbol<Steinberg::IPluginFactory*(PLUGIN_API*)()>(kFactoryName);
         return get ? get() : nullptr;
     }
 
 private:
     void* handle = nullptr;
+    std::string error;
 };
 
 } // namespace norvel::host

@@ -46,6 +46,16 @@ public:
     // One queue with a single point at offset 0.
     void add(ParamID id, ParamValue value) { queues.emplace_back(id, std::vector<ParamQueue::Point>{{0, value}}); }
     void add(ParamID id, std::vector<ParamQueue::Point> points) { queues.emplace_back(id, std::move(points)); }
+    // The value from the block's start, replacing what an earlier call queued for the same parameter.
+    void set(ParamID id, ParamValue value) {
+        for (ParamQueue& queue : queues)
+            if (queue.getParameterId() == id) {
+                queue = ParamQueue(id, {{0, value}});
+                return;
+            }
+        add(id, value);
+    }
+    void clear() { queues.clear(); }
 
     int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
     IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {

@@ -1,27 +1,61 @@
 #include "host/plugin_instance.h"
 
+#include <cstring>
+
 namespace norvel::host {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 PluginInstance::PluginInstance(IPluginFactory& factory) {
-    PClassInfo info{};
-    void* obj = nullptr;
-    if (factory.getClassInfo(0, &info) != kResultOk ||
-        factory.createInstance(info.cid, IComponent::iid.toTUID(), &obj) != kResultOk || !obj)
+    for (int32 i = 0; i < factory.countClasses() && !classInfo; ++i) {
+        PClassInfo info{};
+        if (factory.getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+            classInfo = info;
+    }
+    if (!classInfo)
         return;
+    void* obj = nullptr;
+    const tresult created = factory.createInstance(classInfo->cid, IComponent::iid.toTUID(), &obj);
+    if (created != kResultOk || !obj) {
+        failure = FailedCall{"IPluginFactory::createInstance", created};
+        return;
+    }
     component.reset(static_cast<IComponent*>(obj));
-    processor.reset(query<IAudioProcessor>(component.get()));
-    controller.reset(query<IEditController>(component.get()));
+    tresult answer = kResultOk;
+    processor.reset(query<IAudioProcessor>(component.get(), &answer));
+    if (!processor)
+        failure = FailedCall{"queryInterface(IAudioProcessor)", answer};
+    controller.reset(query<IEditController>(component.get(), &answer));
+    if (!controller && !failure)
+        failure = FailedCall{"queryInterface(IEditController)", answer};
 }
 
 PluginInstance::~PluginInstance() {
-    if (!component)
-        return;
+    if (processing)
+        processor->setProcessing(false);
     if (active)
         component->setActive(false);
-    component->terminate();
+    if (initialized)
+        component->terminate();
+}
+
+tresult PluginInstance::initialize(FUnknown* hostContext) {
+    const tresult result = component->initialize(hostContext);
+    initialized = result == kResultOk;
+    return result;
+}
+
+tresult PluginInstance::activate() {
+    const tresult result = component->setActive(true);
+    active = result == kResultOk;
+    return result;
+}
+
+tresult PluginInstance::startProcessing() {
+    const tresult result = processor->setProcessing(true);
+    processing = result == kResultOk || result == kNotImplemented;
+    return result;
 }
 
 bool PluginInstance::prepare(double sampleRate, int32 sampleSize, int32 channels, int32 maxBlockSize) {
@@ -29,10 +63,9 @@ bool PluginInstance::prepare(double sampleRate, int32 sampleSize, int32 channels
         return false;
     SpeakerArrangement arrangement = channels == 2 ? SpeakerArr::kStereo : SpeakerArr::kMono;
     ProcessSetup setup{kRealtime, sampleSize, maxBlockSize, sampleRate};
-    active = component->initialize(&context) == kResultOk &&
-             processor->setBusArrangements(&arrangement, 1, &arrangement, 1) == kResultTrue &&
-             processor->setupProcessing(setup) == kResultOk && component->setActive(true) == kResultOk;
-    return active;
+    return initialize(&context) == kResultOk &&
+           processor->setBusArrangements(&arrangement, 1, &arrangement, 1) == kResultTrue &&
+           processor->setupProcessing(setup) == kResultOk && activate() == kResultOk;
 }
 
 } // namespace norvel::host

@@ -9,7 +9,6 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -85,24 +84,10 @@ TEST_F(RenderCliTest, ParametersTakeTheWordsTheyShow) {
 
 // The class ID of the built module, asked as a host asks it.
 Steinberg::FUID builtClassId() {
-    void* handle = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(handle, nullptr) << dlerror();
-    Steinberg::FUID cid;
-    if (!handle)
-        return cid;
-    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle, "ModuleEntry"));
-    auto exit = reinterpret_cast<bool (*)()>(dlsym(handle, "ModuleExit"));
-    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()>(dlsym(handle, "GetPluginFactory"));
-    entry(handle);
-    if (Steinberg::IPluginFactory* factory = getFactory()) {
-        Steinberg::PClassInfo info{};
-        factory->getClassInfo(0, &info);
-        cid = Steinberg::FUID::fromTUID(info.cid);
-        factory->release();
-    }
-    exit();
-    dlclose(handle);
-    return cid;
+    norvel::host::Owned<Steinberg::IPluginFactory> factory(bundleModule().factory());
+    Steinberg::PClassInfo info{};
+    EXPECT_TRUE(factory && factory->getClassInfo(0, &info) == Steinberg::kResultOk);
+    return Steinberg::FUID::fromTUID(info.cid);
 }
 
 void writePreset(const std::string& path, const Steinberg::FUID& cid, const std::string& state) {

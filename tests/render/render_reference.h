@@ -1,10 +1,14 @@
 #pragma once
-// What the tool must produce: deterministic test material, and kt514::Processor driven directly the way the
-// component drives it.
+// What the tool must produce: deterministic test material, and the built bundle driven in this process through
+// the host library, block by block, as the tool is meant to drive it.
 
 #include "render_fixture.h"
 
-#include "dsp/processor.h"
+#include "host/audio_block.h"
+#include "host/byte_stream.h"
+#include "host/module.h"
+#include "host/parameter_changes.h"
+#include "host/plugin_instance.h"
 #include "plugin/parameters.h"
 
 #include <algorithm>
@@ -20,7 +24,6 @@ namespace rendertest {
 using kt514::vst3::kBypassId;
 using kt514::vst3::kModuleOnSlot;
 using kt514::vst3::kParameterCount;
-using kt514::vst3::kParameterOrder;
 using kt514::vst3::kRuntimeDefaults;
 using kt514::vst3::ParamID;
 using kt514::vst3::slotOf;
@@ -50,63 +53,76 @@ inline Audio testInput(int channels, int sampleRate, double seconds, int format 
     return audio;
 }
 
-// The component's applyParameter as seen by the processor.
-inline void apply(kt514::Processor& processor, ParamID id, double value) {
-    const double v = kt514::vst3::clamp01(value);
-    if (id == kBypassId)
-        processor.setBypass(v >= 0.5);
-    else if (id != kt514::vst3::kPresetId)
-        processor.setParameter(static_cast<kt514::Parameter>(id), v);
+// The built module, loaded into this process once and entered.
+inline norvel::host::Module& bundleModule() {
+    static norvel::host::Module module(kModule);
+    static const bool entered = module.enter();
+    EXPECT_TRUE(entered) << kModule << ": " << module.loadError();
+    return module;
 }
 
-inline void applyAll(kt514::Processor& processor, const Values& values, bool includeModuleOn) {
-    for (int slot = 0; slot < kParameterCount; ++slot)
-        if (includeModuleOn || slot != kModuleOnSlot)
-            apply(processor, kParameterOrder[slot], values[slot]);
-}
-
-// Interleaved frames through the processor in blocks of `block` frames, the last one shorter.
-inline std::vector<double> processInBlocks(kt514::Processor& processor, const std::vector<double>& samples,
-                                           int channels, int block) {
+// Interleaved frames through the prepared processor in blocks of `block` frames, the last one shorter;
+// `changes` go with the first block.
+inline std::vector<double> processInBlocks(Steinberg::Vst::IAudioProcessor& processor,
+                                           const std::vector<double>& samples, int channels, int block,
+                                           norvel::host::ParamChanges*& changes) {
     const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
     std::vector<double> output(samples.size());
-    std::vector<double> in[2], out[2];
+    norvel::host::Block<double> buffers(channels, block);
+    buffers.data.processMode = Steinberg::Vst::kOffline;
     for (std::size_t start = 0; start < frames; start += static_cast<std::size_t>(block)) {
         const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(block), frames - start);
-        for (int c = 0; c < channels; ++c) {
-            in[c].resize(n);
-            out[c].resize(n);
-            for (std::size_t i = 0; i < n; ++i)
-                in[c][i] = samples[(start + i) * channels + c];
-        }
-        if (channels == 2)
-            processor.processStereo(in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
-        else
-            processor.processMono(in[0].data(), out[0].data(), n);
         for (int c = 0; c < channels; ++c)
             for (std::size_t i = 0; i < n; ++i)
-                output[(start + i) * channels + c] = out[c][i];
+                buffers.in[c][i] = samples[(start + i) * channels + c];
+        buffers.data.numSamples = static_cast<Steinberg::int32>(n);
+        buffers.data.inputParameterChanges = changes;
+        EXPECT_EQ(processor.process(buffers.data), Steinberg::kResultOk);
+        changes = nullptr;
+        for (int c = 0; c < channels; ++c)
+            for (std::size_t i = 0; i < n; ++i)
+                output[(start + i) * channels + c] = buffers.out[c][i];
     }
     return output;
 }
 
-// The processor driven as the component drives it: built at 44100 Hz with the runtime defaults applied
-// except Module On (initialize), reset to the file's rate with the same values applied again
-// (setupProcessing); before the first sample a loaded state (all ten values) and then the block's
-// parameter changes; then `prerollFrames` of silence and the audio, each in blocks of `block` frames.
-inline std::vector<double> reference(const Audio& input, int block, const std::optional<Values>& loaded,
-                                     const Changes& changes, std::int64_t prerollFrames = 0) {
-    kt514::Processor processor(44100.0);
-    applyAll(processor, kRuntimeDefaults, false);
-    processor.reset(input.sampleRate);
-    applyAll(processor, kRuntimeDefaults, false);
-    if (loaded)
-        applyAll(processor, *loaded, true);
+// What the bundle makes of the input, driven as a host renders a file: its audio effect initialized, a saved
+// state (if any) loaded, the file's buses and rate with 64-bit samples, activated and processing; then
+// `prerollFrames` of silence and the audio, each in blocks of `block` frames, with the parameter changes
+// in the very first block.
+inline std::vector<double> reference(const Audio& input, int block, const std::string& state, const Changes& changes,
+                                     std::int64_t prerollFrames = 0) {
+    using namespace Steinberg;
+    using namespace Steinberg::Vst;
+    norvel::host::Owned<IPluginFactory> factory(bundleModule().factory());
+    if (!factory) {
+        ADD_FAILURE() << "the bundle has no factory";
+        return {};
+    }
+    norvel::host::PluginInstance instance(*factory);
+    if (!instance.component || instance.failure) {
+        ADD_FAILURE() << "the bundle's audio effect cannot be made";
+        return {};
+    }
+    EXPECT_EQ(instance.initialize(&instance.context), kResultOk);
+    if (!state.empty()) {
+        norvel::host::ByteStream stream(std::vector<unsigned char>(state.begin(), state.end()));
+        EXPECT_EQ(instance.component->setState(&stream), kResultOk);
+    }
+    SpeakerArrangement buses = input.channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+    EXPECT_EQ(instance.processor->setBusArrangements(&buses, 1, &buses, 1), kResultTrue);
+    ProcessSetup setup{kOffline, kSample64, block, static_cast<double>(input.sampleRate)};
+    EXPECT_EQ(instance.processor->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(instance.activate(), kResultOk);
+    instance.startProcessing();
+
+    norvel::host::ParamChanges first;
     for (const auto& [id, value] : changes)
-        apply(processor, id, value);
-    processInBlocks(processor, std::vector<double>(static_cast<std::size_t>(prerollFrames) * input.channels, 0.0),
-                    input.channels, block);
-    return processInBlocks(processor, input.samples, input.channels, block);
+        first.add(id, value);
+    norvel::host::ParamChanges* pending = &first;
+    const std::vector<double> silence(static_cast<std::size_t>(prerollFrames) * input.channels, 0.0);
+    processInBlocks(*instance.processor, silence, input.channels, block, pending);
+    return processInBlocks(*instance.processor, input.samples, input.channels, block, pending);
 }
 
 inline void expectBitEqual(const std::vector<double>& actual, const std::vector<double>& expected) {

@@ -1,5 +1,5 @@
-// varntesk-render's audio end to end: its float64 output against kt514::Processor driven the way the
-// component drives it (cold, and after the preroll), the settled start, the saved-state round trip, the
+// varntesk-render's audio end to end: its float64 output against the built bundle driven in this process
+// with the same parameters and blocks (cold, and after the preroll), the settled start, the saved-state round trip, the
 // formats it writes, dither, and what it reports about the levels.
 
 #include "render_reference.h"
@@ -27,7 +27,7 @@ struct MatchCase {
     std::vector<Change> changes;
 };
 
-TEST_F(RenderTest, Float64OutputEqualsTheProcessorBitForBit) {
+TEST_F(RenderTest, Float64OutputEqualsTheBundleDrivenInProcess) {
     const MatchCase cases[] = {
         {"stereo at 48 kHz with the runtime defaults", 2, 48000, 512, {}},
         {"mono at 44.1 kHz in blocks of 100",
@@ -84,7 +84,7 @@ TEST_F(RenderTest, Float64OutputEqualsTheProcessorBitForBit) {
             EXPECT_EQ(output.format, kFloat64Wav);
             EXPECT_EQ(output.sampleRate, c.sampleRate);
             EXPECT_EQ(output.channels, c.channels);
-            expectBitEqual(output.samples, reference(input, c.block, std::nullopt, changes, preroll_frames));
+            expectBitEqual(output.samples, reference(input, c.block, "", changes, preroll_frames));
         }
 }
 
@@ -100,12 +100,12 @@ TEST_F(RenderTest, SavedStateLoadsBeforeTheSettings) {
     const std::string saved = readText(path("a.state"));
     const Values values = decodeState(saved);
 
-    // Loaded alone, the state saves back byte for byte, and all ten values reach the processor.
+    // Loaded alone, the state saves back byte for byte, and the audio is the bundle's with that state loaded.
     Outcome outcome = run({in, path("b.wav"), "--plugin", kBundle, "--no-preroll", "--block", "256", "--state",
                            path("a.state"), "--save-state", path("b.state")});
     ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
     EXPECT_EQ(readText(path("b.state")), saved);
-    expectBitEqual(readAudio(path("b.wav")).samples, reference(input, 256, values, {}));
+    expectBitEqual(readAudio(path("b.wav")).samples, reference(input, 256, saved, {}));
 
     // Settings apply over the loaded values, and --save-state may update the file the state came from.
     fs::copy_file(path("a.state"), path("c.state"));
@@ -116,7 +116,7 @@ TEST_F(RenderTest, SavedStateLoadsBeforeTheSettings) {
     updated[kModuleOnSlot] = 1.0;
     updated[slotOf(0)] = 0.9;
     EXPECT_EQ(decodeState(readText(path("c.state"))), updated);
-    expectBitEqual(readAudio(path("c.wav")).samples, reference(input, 512, values, {{4, 1.0}, {0, 0.9}}));
+    expectBitEqual(readAudio(path("c.wav")).samples, reference(input, 512, saved, {{4, 1.0}, {0, 0.9}}));
 }
 
 // Peak and RMS of interleaved samples from frame `from` on.
@@ -219,7 +219,7 @@ TEST_F(RenderTest, OutputContainerFollowsTheExtensionAndKeepsTheEncodingWhereItC
         EXPECT_EQ(output.format, c.outFormat);
         EXPECT_EQ(output.sampleRate, 44100);
         EXPECT_EQ(output.channels, 2);
-        EXPECT_LE(largestDifference(output.samples, reference(input, 512, std::nullopt, {})), c.tolerance);
+        EXPECT_LE(largestDifference(output.samples, reference(input, 512, "", {})), c.tolerance);
         fs::remove(path(c.in));
         fs::remove(path(c.out));
     }

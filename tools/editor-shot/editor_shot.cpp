@@ -10,37 +10,33 @@
 
 #include <gdiplus.h>
 
-#include "pluginterfaces/base/ipluginbase.h"
+#include "host/audio_block.h"
+#include "host/module.h"
+#include "host/plugin_instance.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tools/common/png_file.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using norvel::host::Owned;
+using norvel::host::query;
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-
-struct Host : FUnknown {
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
+constexpr double kSampleRate = 48000;
+constexpr int32 kBlock = 480;
 
 // Resizes the top-level window to whatever the view asks for.
 struct Frame : IPlugFrame {
@@ -55,14 +51,8 @@ struct Frame : IPlugFrame {
         *obj = nullptr;
         return kNoInterface;
     }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    NORVEL_HOST_UNCOUNTED
 };
-
-template <typename Interface> Interface* query(FUnknown* object) {
-    void* obj = nullptr;
-    return object->queryInterface(Interface::iid.toTUID(), &obj) == kResultOk ? static_cast<Interface*>(obj) : nullptr;
-}
 
 void pump(int milliseconds) {
     const DWORD end = GetTickCount() + milliseconds;
@@ -129,82 +119,22 @@ int fail(const char* what) {
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::wstring module = widen(VARNTESK_MODULE_PATH);
-    std::vector<std::wstring> outputs;
-    bool measure = false, withAudio = true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--measure") == 0)
-            measure = true;
-        else if (std::strcmp(argv[i], "--no-audio") == 0)
-            withAudio = false;
-        else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
-            module = widen(argv[++i]);
-        else
-            outputs.push_back(widen(argv[i]));
-    }
-    if (outputs.empty() || outputs.size() > 2) {
-        std::fprintf(stderr,
-                     "usage: editor-shot [--plugin MODULE] [--measure] [--no-audio] OUT_SCALE1.png [OUT_SCALE2.png]\n");
-        return 2;
-    }
-
-    Gdiplus::GdiplusStartupInput gdiInput;
-    ULONG_PTR gdiToken = 0;
-    Gdiplus::GdiplusStartup(&gdiToken, &gdiInput, nullptr);
-
-    HMODULE library = LoadLibraryW(module.c_str());
-    if (!library)
-        return fail("cannot load the plug-in module");
-    auto initDll = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(library, "InitDll")));
-    auto exitDll = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(library, "ExitDll")));
-    auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*)()>(
-        reinterpret_cast<void*>(GetProcAddress(library, "GetPluginFactory")));
-    if (!initDll || !exitDll || !getFactory || !initDll())
-        return fail("the module lacks its entry points");
-    IPluginFactory* factory = getFactory();
-    PClassInfo info{};
-    void* obj = nullptr;
-    if (!factory || factory->getClassInfo(0, &info) != kResultOk ||
-        factory->createInstance(info.cid, IComponent::iid.toTUID(), &obj) != kResultOk)
-        return fail("the factory made no component");
-    auto* component = static_cast<IComponent*>(obj);
-    IAudioProcessor* processor = query<IAudioProcessor>(component);
-    IEditController* controller = query<IEditController>(component);
-    Host host;
-    SpeakerArrangement stereo = SpeakerArr::kStereo;
-    ProcessSetup setup{kRealtime, kSample64, 480, 48000};
-    if (!processor || !controller || component->initialize(&host) != kResultOk ||
-        processor->setBusArrangements(&stereo, 1, &stereo, 1) != kResultTrue ||
-        processor->setupProcessing(setup) != kResultOk || component->setActive(true) != kResultOk)
-        return fail("the component refused its set-up");
-
-    // A drum-like burst every half second over a quiet tone, in real time; with --no-audio the thread ends at once.
-    std::atomic<bool> running{withAudio};
-    std::thread audio([&] {
-        std::vector<double> left(480), right(480);
-        double* channels[2] = {left.data(), right.data()};
-        AudioBusBuffers bus;
-        bus.numChannels = 2;
-        bus.channelBuffers64 = channels;
-        ProcessData data;
-        data.symbolicSampleSize = kSample64;
-        data.numSamples = 480;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = data.outputs = &bus;
-        for (long frame = 0; running; frame += 480) {
-            for (int i = 0; i < 480; ++i) {
-                const double t = (frame + i) / 48000.0, beat = std::fmod(t, 0.5);
-                left[i] = right[i] =
-                    0.05 * std::sin(kTwoPi * 220 * t) + 0.9 * std::exp(-beat * 18) * std::sin(kTwoPi * 70 * beat);
-            }
-            processor->process(data);
-            Sleep(10);
+// A drum-like burst every half second over a quiet tone, in real time, until told to stop.
+void playAudio(IAudioProcessor& processor, const std::atomic<bool>& running) {
+    norvel::host::Block<double> block(2, kBlock);
+    for (long frame = 0; running; frame += kBlock) {
+        for (int i = 0; i < kBlock; ++i) {
+            const double t = (frame + i) / kSampleRate, beat = std::fmod(t, 0.5);
+            block.in[0][i] = block.in[1][i] =
+                0.05 * std::sin(kTwoPi * 220 * t) + 0.9 * std::exp(-beat * 18) * std::sin(kTwoPi * 70 * beat);
         }
-    });
+        processor.process(block.data);
+        Sleep(10);
+    }
+}
 
+// Opens the instance's editor in a top-level window and saves it at scale 1, then 2.
+int shootEditor(IEditController& controller, const std::vector<std::wstring>& outputs, bool measure) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -215,8 +145,8 @@ int main(int argc, char** argv) {
                                  nullptr, nullptr, windowClass.hInstance, nullptr);
 
     int status = 0;
-    IPlugView* view = controller->createView(ViewType::kEditor);
-    IPlugViewContentScaleSupport* scaling = view ? query<IPlugViewContentScaleSupport>(view) : nullptr;
+    Owned<IPlugView> view(controller.createView(ViewType::kEditor));
+    Owned<IPlugViewContentScaleSupport> scaling(query<IPlugViewContentScaleSupport>(view.get()));
     if (!view || !scaling || view->setFrame(&frame) != kResultTrue ||
         view->attached(frame.window, kPlatformTypeHWND) != kResultOk) {
         status = fail("the editor view could not be opened");
@@ -229,28 +159,76 @@ int main(int argc, char** argv) {
                 const HWND child = GetWindow(frame.window, GW_CHILD);
                 const double meterOnly = medianPaintMs(child, 50);
                 std::printf("paint at scale %g: median %.2f ms with the meter moving, %.2f ms with a knob moving\n",
-                            scales[i], meterOnly, medianPaintMs(child, 50, controller));
+                            scales[i], meterOnly, medianPaintMs(child, 50, &controller));
             }
             if (!savePicture(GetWindow(frame.window, GW_CHILD), outputs[i]))
                 status = fail("cannot write the picture");
         }
         view->removed();
     }
+    scaling.reset();
+    view.reset();
+    DestroyWindow(frame.window);
+    return status;
+}
+
+// The factory's audio effect set up for 48 kHz stereo, its editor shot with audio playing (or not).
+int shootPlugin(IPluginFactory& factory, const std::vector<std::wstring>& outputs, bool measure, bool withAudio) {
+    norvel::host::PluginInstance instance(factory);
+    if (!instance.component)
+        return fail("the factory made no component");
+    if (!instance.controller || !instance.prepare(kSampleRate, kSample64, 2, kBlock))
+        return fail("the component refused its set-up");
+    std::atomic<bool> running{withAudio};
+    std::thread audio(playAudio, std::ref(*instance.processor), std::cref(running));
+    const int status = shootEditor(*instance.controller, outputs, measure);
     running = false;
     audio.join();
-    if (scaling)
-        scaling->release();
-    if (view)
-        view->release();
-    DestroyWindow(frame.window);
-    component->setActive(false);
-    component->terminate();
-    controller->release();
-    processor->release();
-    component->release();
-    factory->release();
-    exitDll();
-    FreeLibrary(library);
+    return status;
+}
+
+int shoot(const std::string& modulePath, const std::vector<std::wstring>& outputs, bool measure, bool withAudio) {
+    using norvel::host::Module;
+    Module module(modulePath);
+    if (!module.loaded())
+        return fail("cannot load the plug-in module");
+    if (!module.symbol<void (*)()>(Module::kExitName) || !module.symbol<void (*)()>(Module::kFactoryName) ||
+        !module.enter())
+        return fail("the module lacks its entry points");
+    Owned<IPluginFactory> factory(module.factory());
+    const int status =
+        factory ? shootPlugin(*factory, outputs, measure, withAudio) : fail("the factory made no component");
+    factory.reset();
+    module.exit();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string module = VARNTESK_MODULE_PATH;
+    std::vector<std::wstring> outputs;
+    bool measure = false, withAudio = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--measure") == 0)
+            measure = true;
+        else if (std::strcmp(argv[i], "--no-audio") == 0)
+            withAudio = false;
+        else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
+            module = argv[++i];
+        else
+            outputs.push_back(widen(argv[i]));
+    }
+    if (outputs.empty() || outputs.size() > 2) {
+        std::fprintf(stderr,
+                     "usage: editor-shot [--plugin MODULE] [--measure] [--no-audio] OUT_SCALE1.png [OUT_SCALE2.png]\n");
+        return 2;
+    }
+
+    Gdiplus::GdiplusStartupInput gdiInput;
+    ULONG_PTR gdiToken = 0;
+    Gdiplus::GdiplusStartup(&gdiToken, &gdiInput, nullptr);
+    const int status = shoot(module, outputs, measure, withAudio);
     Gdiplus::GdiplusShutdown(gdiToken);
     return status;
 }

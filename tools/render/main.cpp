@@ -6,11 +6,11 @@
 #include "parameter_input.h"
 #include "parameter_notes.h"
 #include "pending_file.h"
-#include "plugin_instance.h"
+#include "plugin.h"
+#include "plugin_module.h"
 #include "render.h"
 #include "report.h"
 #include "test_signal.h"
-#include "vst3_module.h"
 
 #include "varntesk_version.h"
 
@@ -95,9 +95,9 @@ std::vector<char> readSmallFile(const std::string& path, const std::string& role
 
 // A plug-in instance with the loaded state or preset and the settings applied; `warnings` collects what the
 // settings gave cause for.
-std::unique_ptr<PluginInstance> configuredPlugin(const Vst3Module& module, const Options& options,
-                                                 const std::vector<char>& loaded, std::vector<std::string>* warnings) {
-    auto plugin = std::make_unique<PluginInstance>(module.factory());
+std::unique_ptr<Plugin> configuredPlugin(const PluginModule& module, const Options& options,
+                                         const std::vector<char>& loaded, std::vector<std::string>* warnings) {
+    auto plugin = std::make_unique<Plugin>(module.factory());
     if (!options.stateIn.empty())
         plugin->loadState(loaded, "--state \"" + options.stateIn + "\"");
     if (!options.presetIn.empty())
@@ -108,7 +108,7 @@ std::unique_ptr<PluginInstance> configuredPlugin(const Vst3Module& module, const
     return plugin;
 }
 
-void listParameters(const PluginInstance& plugin, FILE* to) {
+void listParameters(const Plugin& plugin, FILE* to) {
     int width[3] = {4, 5, 5};
     for (const auto& parameter : plugin.parameters()) {
         width[0] = std::max(width[0], static_cast<int>(parameter.title.size()));
@@ -125,8 +125,8 @@ void listParameters(const PluginInstance& plugin, FILE* to) {
 void printHelp(const Options& options) {
     std::fputs(kUsage, stdout);
     try {
-        Vst3Module module(Vst3Module::locate(options.plugin));
-        PluginInstance plugin(module.factory());
+        PluginModule module(locateModule(options.plugin));
+        Plugin plugin(module.factory());
         std::printf("\nparameters of %s, with their defaults:\n", plugin.name().c_str());
         listParameters(plugin, stdout);
     } catch (const Failure& failure) {
@@ -141,7 +141,7 @@ struct Context {
                                 // audio goes to standard output
 };
 
-void renderJob(Context& context, const Job& job, PluginInstance& plugin) {
+void renderJob(Context& context, const Job& job, Plugin& plugin) {
     const Options& options = context.options;
     std::unique_ptr<AudioSource> source;
     std::optional<int> inputFormat;
@@ -218,9 +218,9 @@ int run(const Options& options) {
     if (!options.presetIn.empty())
         loaded = readSmallFile(options.presetIn, "--preset");
 
-    Vst3Module module(Vst3Module::locate(options.plugin));
+    PluginModule module(locateModule(options.plugin));
     std::vector<std::string> warnings;
-    std::unique_ptr<PluginInstance> plugin = configuredPlugin(module, options, loaded, &warnings);
+    std::unique_ptr<Plugin> plugin = configuredPlugin(module, options, loaded, &warnings);
     for (const std::string& warning : warnings)
         warn(warning);
     if (stateOut) {

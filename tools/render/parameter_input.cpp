@@ -10,7 +10,7 @@
 
 namespace norvel::render {
 
-using Parameter = PluginInstance::Parameter;
+using Parameter = Plugin::Parameter;
 
 namespace {
 
@@ -61,7 +61,7 @@ std::string quotedIfSpaced(const std::string& text) {
 // A parameter whose texts are names ("In", "Gain Reduction", "Out") rather than numbers: each name with the
 // value that selects it, found by walking the range. Within the values that show a name, one whose plain
 // value is whole is taken (what a selector in an editor sends), else the middle one.
-std::vector<Choice> choicesOf(const PluginInstance& plugin, const Parameter& parameter) {
+std::vector<Choice> choicesOf(const Plugin& plugin, const Parameter& parameter) {
     constexpr int kSteps = 200;
     auto textAt = [&](double value) { return plugin.valueText(parameter, value); };
     const std::string first = textAt(0.0);
@@ -89,7 +89,7 @@ std::vector<Choice> choicesOf(const PluginInstance& plugin, const Parameter& par
     return choices;
 }
 
-std::string rangeText(const PluginInstance& plugin, const Parameter& parameter) {
+std::string rangeText(const Plugin& plugin, const Parameter& parameter) {
     if (parameter.isSwitch())
         return "off, on";
     if (const std::vector<Choice> choices = choicesOf(plugin, parameter); !choices.empty()) {
@@ -114,27 +114,27 @@ std::string rangeText(const PluginInstance& plugin, const Parameter& parameter) 
 
 namespace {
 
-const Parameter* find(const PluginInstance& plugin, const std::string& name) {
+const Parameter* find(const Plugin& plugin, const std::string& name) {
     for (const Parameter& parameter : plugin.parameters())
         if (sameName(parameter.title, name))
             return &parameter;
     return nullptr;
 }
 
-std::string parameterNames(const PluginInstance& plugin) {
+std::string parameterNames(const Plugin& plugin) {
     std::string names;
     for (const Parameter& parameter : plugin.parameters())
         names += (names.empty() ? "" : ", ") + parameter.title;
     return names;
 }
 
-std::optional<double> shownNumber(const PluginInstance& plugin, const Parameter& parameter, double value) {
+std::optional<double> shownNumber(const Plugin& plugin, const Parameter& parameter, double value) {
     return leadingNumber(plugin.valueText(parameter, value));
 }
 
 // The normalized value for a user's text: a switch word, a choice by name or initials, or a text the plug-in
 // reads. Notes a value the plug-in clamped, and a fraction given to a percentage.
-double parseValue(const PluginInstance& plugin, const Parameter& parameter, const std::string& text,
+double parseValue(const Plugin& plugin, const Parameter& parameter, const std::string& text,
                   std::optional<std::string>& warning) {
     const std::string& title = parameter.title;
     if (parameter.isSwitch()) {
@@ -185,7 +185,7 @@ double parseValue(const PluginInstance& plugin, const Parameter& parameter, cons
 
 } // namespace
 
-std::optional<std::string> applySetting(PluginInstance& plugin, const Setting& setting) {
+std::optional<std::string> applySetting(Plugin& plugin, const Setting& setting) {
     const Parameter* parameter = find(plugin, setting.name);
     if (!parameter)
         throw Failure(kExitUsage, "--set: no parameter is called \"" + setting.name +

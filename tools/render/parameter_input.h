@@ -4,7 +4,7 @@
 // normalized values (@0.8). Everything comes from the plug-in's texts at run time.
 
 #include "command_line.h"
-#include "plugin_instance.h"
+#include "plugin.h"
 
 #include <optional>
 #include <string>
@@ -19,14 +19,14 @@ struct Choice {
 };
 
 // The names of a parameter whose texts are names rather than numbers; empty for any other.
-std::vector<Choice> choicesOf(const PluginInstance& plugin, const PluginInstance::Parameter& parameter);
+std::vector<Choice> choicesOf(const Plugin& plugin, const Plugin::Parameter& parameter);
 
 // What the parameter takes: "0.0 to 36.0 dB", "off, on", "In, GR (Gain Reduction), Out".
-std::string rangeText(const PluginInstance& plugin, const PluginInstance::Parameter& parameter);
+std::string rangeText(const Plugin& plugin, const Plugin::Parameter& parameter);
 
 // Sets the parameter that `setting` names (ignoring case). Throws Failure(kExitUsage) for an unknown name
 // or a value the parameter does not take, saying what it takes with an example. Returns a warning when
 // the plug-in clamped the value, or a fraction was given to a percentage.
-std::optional<std::string> applySetting(PluginInstance& plugin, const Setting& setting);
+std::optional<std::string> applySetting(Plugin& plugin, const Setting& setting);
 
 } // namespace norvel::render

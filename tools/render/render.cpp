@@ -1,7 +1,7 @@
 #include "render.h"
 
 #include "audio_file.h"
-#include "plugin_instance.h"
+#include "plugin.h"
 
 #include <algorithm>
 #include <chrono>
@@ -103,48 +103,39 @@ private:
     int width_ = 0;
 };
 
-// Planar buffers in the plug-in's sample type, fed in blocks of the chosen size.
+// Interleaved frames fed to the plug-in in blocks of the chosen size, in its sample type.
 template <typename Sample> class Blocks {
 public:
-    Blocks(PluginInstance& plugin, int channels, int blockSize, std::size_t capacity)
-        : plugin_(plugin), channels_(channels), blockSize_(blockSize),
-          input_(static_cast<std::size_t>(channels), std::vector<Sample>(capacity)),
-          output_(static_cast<std::size_t>(channels), std::vector<Sample>(capacity)),
-          inputs_(static_cast<std::size_t>(channels)), outputs_(static_cast<std::size_t>(channels)) {}
+    Blocks(Plugin& plugin, int channels, int blockSize) : plugin_(plugin), block_(channels, blockSize) {}
 
     // Processes `frames` interleaved frames in place.
     void process(double* interleaved, std::size_t frames) {
-        const auto channels = static_cast<std::size_t>(channels_);
-        for (std::size_t i = 0; i < frames * channels; ++i)
-            input_[i % channels][i / channels] = static_cast<Sample>(interleaved[i]);
-        for (std::size_t start = 0; start < frames; start += static_cast<std::size_t>(blockSize_)) {
-            const std::size_t n = std::min(frames - start, static_cast<std::size_t>(blockSize_));
-            for (std::size_t c = 0; c < channels; ++c) {
-                inputs_[c] = input_[c].data() + start;
-                outputs_[c] = output_[c].data() + start;
-            }
-            plugin_.process(inputs_.data(), outputs_.data(), channels_, static_cast<Steinberg::int32>(n));
+        const auto channels = block_.in.size();
+        const auto blockSize = block_.in[0].size();
+        for (std::size_t start = 0; start < frames; start += blockSize) {
+            const std::size_t n = std::min(frames - start, blockSize);
+            double* first = interleaved + start * channels;
+            for (std::size_t i = 0; i < n * channels; ++i)
+                block_.in[i % channels][i / channels] = static_cast<Sample>(first[i]);
+            plugin_.process(block_, static_cast<Steinberg::int32>(n));
+            for (std::size_t i = 0; i < n * channels; ++i)
+                first[i] = block_.out[i % channels][i / channels];
         }
-        for (std::size_t i = 0; i < frames * channels; ++i)
-            interleaved[i] = output_[i % channels][i / channels];
     }
 
 private:
-    PluginInstance& plugin_;
-    const int channels_;
-    const int blockSize_;
-    std::vector<std::vector<Sample>> input_, output_;
-    std::vector<Sample*> inputs_, outputs_;
+    Plugin& plugin_;
+    host::Block<Sample> block_;
 };
 
 template <typename Sample>
-sf_count_t run(AudioSource& source, PluginInstance& plugin, AudioWriter& writer, const RenderSettings& settings,
+sf_count_t run(AudioSource& source, Plugin& plugin, AudioWriter& writer, const RenderSettings& settings,
                RenderReport& report, Levels& in, Levels& out) {
     const int channels = source.channels();
     // Whole blocks per file call, so that file calls never split a block.
     const int chunk = (std::max(kFileFrames, settings.blockSize) / settings.blockSize) * settings.blockSize;
     std::vector<double> interleaved(static_cast<std::size_t>(chunk) * static_cast<std::size_t>(channels));
-    Blocks<Sample> blocks(plugin, channels, settings.blockSize, static_cast<std::size_t>(chunk));
+    Blocks<Sample> blocks(plugin, channels, settings.blockSize);
 
     if (settings.preroll) {
         report.prerollFrames = std::llround(kPrerollSeconds * source.sampleRate());
@@ -186,7 +177,7 @@ sf_count_t run(AudioSource& source, PluginInstance& plugin, AudioWriter& writer,
 
 } // namespace
 
-RenderReport render(AudioSource& source, PluginInstance& plugin, AudioWriter& writer, const RenderSettings& settings) {
+RenderReport render(AudioSource& source, Plugin& plugin, AudioWriter& writer, const RenderSettings& settings) {
     RenderReport report;
     report.sampleRate = source.sampleRate();
     report.channels = source.channels();

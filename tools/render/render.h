@@ -7,7 +7,7 @@ namespace norvel::render {
 
 class AudioSource;
 class AudioWriter;
-class PluginInstance;
+class Plugin;
 
 // Silence run through the plug-in before the audio: longer than its slowest fade or glide takes to arrive.
 constexpr double kPrerollSeconds = 3.0;
@@ -35,6 +35,6 @@ struct RenderReport {
 // Runs the prepared plug-in on `kPrerollSeconds` of silence (unless told not to), then every frame of the
 // source through it into the writer. The plug-in sees blocks of `blockSize` frames (the last one of the
 // preroll and of the audio shorter); files are read and written in larger pieces.
-RenderReport render(AudioSource& source, PluginInstance& plugin, AudioWriter& writer, const RenderSettings& settings);
+RenderReport render(AudioSource& source, Plugin& plugin, AudioWriter& writer, const RenderSettings& settings);
 
 } // namespace norvel::render

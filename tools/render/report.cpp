@@ -1,7 +1,7 @@
 #include "report.h"
 
 #include "command_line.h"
-#include "plugin_instance.h"
+#include "plugin.h"
 #include "render.h"
 
 #include <cmath>
@@ -49,7 +49,7 @@ std::string dbfsText(double level) {
     return text;
 }
 
-std::string appliedSettings(const PluginInstance& plugin) {
+std::string appliedSettings(const Plugin& plugin) {
     std::string line;
     for (const auto& parameter : plugin.parameters())
         if (!parameter.isProgramChange())
@@ -69,8 +69,7 @@ std::string summaryLine(const RenderReport& report) {
     return line;
 }
 
-std::string summaryJson(const Job& job, const PluginInstance& plugin, const RenderReport& report,
-                        std::int64_t missingFrames) {
+std::string summaryJson(const Job& job, const Plugin& plugin, const RenderReport& report, std::int64_t missingFrames) {
     std::string settings;
     for (const auto& parameter : plugin.parameters())
         if (!parameter.isProgramChange())

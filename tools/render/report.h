@@ -7,7 +7,7 @@
 
 namespace norvel::render {
 
-class PluginInstance;
+class Plugin;
 struct Job;
 struct RenderReport;
 
@@ -15,14 +15,13 @@ struct RenderReport;
 std::string dbfsText(double level);
 
 // "Gain 30.0 dB · Body -1.7 dB · ...": every parameter that changes the sound, as the plug-in shows it.
-std::string appliedSettings(const PluginInstance& plugin);
+std::string appliedSettings(const Plugin& plugin);
 
 // "4.00 s at 48000 Hz stereo: in peak -6.0 dBFS, RMS -18.2 dBFS; out peak ...; 190x real time".
 std::string summaryLine(const RenderReport& report);
 
 // One JSON object on one line: the files, the applied settings (text and normalized value), the levels in
 // dBFS (null for silence), the counts behind the warnings and the real-time factor.
-std::string summaryJson(const Job& job, const PluginInstance& plugin, const RenderReport& report,
-                        std::int64_t missingFrames);
+std::string summaryJson(const Job& job, const Plugin& plugin, const RenderReport& report, std::int64_t missingFrames);
 
 } // namespace norvel::render

@@ -3,13 +3,10 @@
 // IEditController, in the order hosts use them: parameters by title, saved state, set-up, then blocks.
 // Everything it knows about a parameter (title, units, range, texts) it asks the plug-in at run time.
 
-#include "host_objects.h"
-
-#include "pluginterfaces/base/ipluginbase.h"
-#include "pluginterfaces/base/smartpointer.h"
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "host/audio_block.h"
+#include "host/host_context.h"
+#include "host/parameter_changes.h"
+#include "host/plugin_instance.h"
 
 #include <optional>
 #include <string>
@@ -17,7 +14,7 @@
 
 namespace norvel::render {
 
-class PluginInstance {
+class Plugin {
 public:
     struct Parameter {
         Steinberg::Vst::ParamID id;
@@ -31,10 +28,9 @@ public:
     };
 
     // Creates and initialises the factory's first audio effect; throws Failure(kExitRefused).
-    explicit PluginInstance(Steinberg::IPluginFactory& factory);
-    ~PluginInstance();
-    PluginInstance(const PluginInstance&) = delete;
-    PluginInstance& operator=(const PluginInstance&) = delete;
+    explicit Plugin(Steinberg::IPluginFactory& factory);
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
 
     const std::string& name() const { return name_; }
     const std::vector<Parameter>& parameters() const { return parameters_; }
@@ -66,24 +62,17 @@ public:
     void prepare(int channels, double sampleRate, int maxBlockSize);
     bool uses64BitSamples() const { return sampleSize_ == Steinberg::Vst::kSample64; }
 
-    // One block of `frames` frames; Sample is double with 64-bit samples, float otherwise.
-    template <typename Sample> void process(Sample** inputs, Sample** outputs, int channels, Steinberg::int32 frames);
+    // The block's input in, its output out, for its first `frames` frames; Sample is double with 64-bit
+    // samples, float otherwise.
+    template <typename Sample> void process(host::Block<Sample>& block, Steinberg::int32 frames);
 
 private:
-    void shutDown();
-
-    HostApplication host_; // outlives the component, which may hold on to it until terminate
-    ParameterChanges changes_;
-    Steinberg::TUID classId_{};
+    host::HostApplication host_{"varntesk-render"}; // outlives the instance, which may hold on to it until terminate
+    host::PluginInstance instance_;
+    host::ParamChanges changes_;
     std::string name_;
-    Steinberg::IPtr<Steinberg::Vst::IComponent> component_;
-    Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor_;
-    Steinberg::IPtr<Steinberg::Vst::IEditController> controller_;
     std::vector<Parameter> parameters_;
     Steinberg::int32 sampleSize_ = Steinberg::Vst::kSample32;
-    bool initialized_ = false;
-    bool active_ = false;
-    bool processing_ = false;
 };
 
 } // namespace norvel::render

@@ -1,4 +1,4 @@
-#include "plugin_instance.h"
+#include "plugin.h"
 
 #include "failure.h"
 
@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <type_traits>
 
 namespace norvel::render {
 
@@ -86,116 +85,77 @@ std::string trimmed(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-template <typename Interface> IPtr<Interface> query(FUnknown* object, const char* name) {
-    void* obj = nullptr;
-    const tresult result = object->queryInterface(Interface::iid.toTUID(), &obj);
-    if (result != kResultOk || !obj)
-        throw refusal(std::string("queryInterface(") + name + ")", result);
-    return owned(static_cast<Interface*>(obj));
-}
-
 } // namespace
 
-PluginInstance::PluginInstance(IPluginFactory& factory) {
-    try {
-        PClassInfo info{};
-        bool found = false;
-        for (int32 i = 0; i < factory.countClasses() && !found; ++i)
-            found =
-                factory.getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0;
-        if (!found)
-            throw Failure(kExitRefused, std::string("the plug-in module offers no \"") + kVstAudioEffectClass + "\"");
-        std::memcpy(classId_, info.cid, sizeof classId_);
-        name_ = std::string(info.name, strnlen(info.name, sizeof info.name));
+Plugin::Plugin(IPluginFactory& factory) : instance_(factory) {
+    if (!instance_.classInfo)
+        throw Failure(kExitRefused, std::string("the plug-in module offers no \"") + kVstAudioEffectClass + "\"");
+    const PClassInfo& info = *instance_.classInfo;
+    name_ = std::string(info.name, strnlen(info.name, sizeof info.name));
+    if (!instance_.component)
+        throw refusal(instance_.failure->call, instance_.failure->result);
+    expectOk("IComponent::initialize", instance_.initialize(&host_));
+    // This host takes plug-ins whose component is also their edit controller.
+    if (instance_.failure)
+        throw refusal(instance_.failure->call, instance_.failure->result);
 
-        void* obj = nullptr;
-        const tresult created = factory.createInstance(info.cid, IComponent::iid.toTUID(), &obj);
-        if (created != kResultOk || !obj)
-            throw refusal("IPluginFactory::createInstance", created);
-        component_ = owned(static_cast<IComponent*>(obj));
-        expectOk("IComponent::initialize", component_->initialize(&host_));
-        initialized_ = true;
-        processor_ = query<IAudioProcessor>(component_, "IAudioProcessor");
-        // This host takes plug-ins whose component is also their edit controller.
-        controller_ = query<IEditController>(component_, "IEditController");
-
-        const int32 count = controller_->getParameterCount();
-        for (int32 i = 0; i < count; ++i) {
-            ParameterInfo parameter{};
-            expectOk("IEditController::getParameterInfo(" + std::to_string(i) + ")",
-                     controller_->getParameterInfo(i, parameter));
-            parameters_.push_back({parameter.id, toUtf8(parameter.title, 128), trimmed(toUtf8(parameter.units, 128)),
-                                   parameter.stepCount, parameter.flags});
-        }
-    } catch (...) {
-        shutDown(); // a throwing constructor runs no destructor
-        throw;
+    IEditController& controller = *instance_.controller;
+    const int32 count = controller.getParameterCount();
+    for (int32 i = 0; i < count; ++i) {
+        ParameterInfo parameter{};
+        expectOk("IEditController::getParameterInfo(" + std::to_string(i) + ")",
+                 controller.getParameterInfo(i, parameter));
+        parameters_.push_back({parameter.id, toUtf8(parameter.title, 128), trimmed(toUtf8(parameter.units, 128)),
+                               parameter.stepCount, parameter.flags});
     }
 }
 
-PluginInstance::~PluginInstance() {
-    shutDown();
+double Plugin::normalized(const Parameter& parameter) const {
+    return instance_.controller->getParamNormalized(parameter.id);
 }
 
-void PluginInstance::shutDown() {
-    if (processing_)
-        processor_->setProcessing(false);
-    if (active_)
-        component_->setActive(false);
-    if (initialized_)
-        component_->terminate();
-    processing_ = active_ = initialized_ = false;
-    controller_ = nullptr;
-    processor_ = nullptr;
-    component_ = nullptr;
-}
-
-double PluginInstance::normalized(const Parameter& parameter) const {
-    return controller_->getParamNormalized(parameter.id);
-}
-
-std::string PluginInstance::valueText(const Parameter& parameter, double value) const {
+std::string Plugin::valueText(const Parameter& parameter, double value) const {
     String128 text{};
-    if (controller_->getParamStringByValue(parameter.id, value, text) != kResultOk || !text[0])
+    if (instance_.controller->getParamStringByValue(parameter.id, value, text) != kResultOk || !text[0])
         return parameter.isSwitch() ? (value >= 0.5 ? "on" : "off") : std::string();
     const std::string shown = toUtf8(text, 128);
     return parameter.units.empty() ? shown : shown + " " + parameter.units;
 }
 
-double PluginInstance::plainValue(const Parameter& parameter, double normalized) const {
-    return controller_->normalizedParamToPlain(parameter.id, normalized);
+double Plugin::plainValue(const Parameter& parameter, double normalized) const {
+    return instance_.controller->normalizedParamToPlain(parameter.id, normalized);
 }
 
-tresult PluginInstance::valueFromText(const Parameter& parameter, const std::string& text, double& value) const {
+tresult Plugin::valueFromText(const Parameter& parameter, const std::string& text, double& value) const {
     std::optional<std::u16string> wide = toUtf16(text);
     if (!wide)
         return kInvalidArgument;
-    return controller_->getParamValueByString(parameter.id, wide->data(), value);
+    return instance_.controller->getParamValueByString(parameter.id, wide->data(), value);
 }
 
-void PluginInstance::set(const Parameter& parameter, double value) {
+void Plugin::set(const Parameter& parameter, double value) {
     expectOk("IEditController::setParamNormalized(" + parameter.title + ")",
-             controller_->setParamNormalized(parameter.id, value));
+             instance_.controller->setParamNormalized(parameter.id, value));
     changes_.set(parameter.id, value);
 }
 
-void PluginInstance::loadState(const std::vector<char>& bytes, const std::string& origin) {
+void Plugin::loadState(const std::vector<char>& bytes, const std::string& origin) {
     // Reads the caller's bytes in place; the stream never writes.
     IPtr<MemoryStream> stream = owned(new MemoryStream(const_cast<char*>(bytes.data()), bytes.size()));
-    const tresult result = component_->setState(stream);
+    const tresult result = instance_.component->setState(stream);
     if (result != kResultOk)
         throw Failure(kExitFile, origin + ": not a state saved by this plug-in (" + name_ + ")",
                       callResult("IComponent::setState", result));
     stream->seek(0, IBStream::kIBSeekSet, nullptr);
-    expectOk("IEditController::setComponentState", controller_->setComponentState(stream));
+    expectOk("IEditController::setComponentState", instance_.controller->setComponentState(stream));
 }
 
-void PluginInstance::loadPreset(const std::vector<char>& bytes, const std::string& origin) {
+void Plugin::loadPreset(const std::vector<char>& bytes, const std::string& origin) {
     IPtr<MemoryStream> stream = owned(new MemoryStream(const_cast<char*>(bytes.data()), bytes.size()));
     PresetFile preset(stream);
     if (!preset.readChunkList())
         throw Failure(kExitFile, origin + ": not a VST 3 preset file");
-    const FUID ours = FUID::fromTUID(classId_);
+    const FUID ours = FUID::fromTUID(instance_.classInfo->cid);
     if (preset.getClassID() != ours) {
         char theirs[33] = {}, mine[33] = {};
         preset.getClassID().toString(theirs);
@@ -211,68 +171,51 @@ void PluginInstance::loadPreset(const std::vector<char>& bytes, const std::strin
     loadState(std::vector<char>(begin, begin + entry->size), origin);
 }
 
-std::vector<char> PluginInstance::saveState() {
+std::vector<char> Plugin::saveState() {
     IPtr<MemoryStream> stream = owned(new MemoryStream());
-    expectOk("IComponent::getState", component_->getState(stream));
+    expectOk("IComponent::getState", instance_.component->getState(stream));
     return std::vector<char>(stream->getData(), stream->getData() + stream->getSize());
 }
 
-void PluginInstance::prepare(int channels, double sampleRate, int maxBlockSize) {
+void Plugin::prepare(int channels, double sampleRate, int maxBlockSize) {
     SpeakerArrangement input = channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
     SpeakerArrangement output = input;
     expectOk(std::string("IAudioProcessor::setBusArrangements(") + (channels == 1 ? "mono" : "stereo") + ")",
-             processor_->setBusArrangements(&input, 1, &output, 1));
-    expectOk("IComponent::activateBus(input)", component_->activateBus(kAudio, kInput, 0, true));
-    expectOk("IComponent::activateBus(output)", component_->activateBus(kAudio, kOutput, 0, true));
+             instance_.processor->setBusArrangements(&input, 1, &output, 1));
+    expectOk("IComponent::activateBus(input)", instance_.component->activateBus(kAudio, kInput, 0, true));
+    expectOk("IComponent::activateBus(output)", instance_.component->activateBus(kAudio, kOutput, 0, true));
 
-    if (processor_->canProcessSampleSize(kSample64) == kResultTrue) {
+    if (instance_.processor->canProcessSampleSize(kSample64) == kResultTrue) {
         sampleSize_ = kSample64;
     } else {
-        expectOk("IAudioProcessor::canProcessSampleSize(kSample32)", processor_->canProcessSampleSize(kSample32));
+        expectOk("IAudioProcessor::canProcessSampleSize(kSample32)",
+                 instance_.processor->canProcessSampleSize(kSample32));
         sampleSize_ = kSample32;
     }
     ProcessSetup setup{kOffline, sampleSize_, maxBlockSize, sampleRate};
-    const tresult setUp = processor_->setupProcessing(setup);
+    const tresult setUp = instance_.processor->setupProcessing(setup);
     if (setUp != kResultOk) {
         char rate[32];
         std::snprintf(rate, sizeof rate, "%g Hz", sampleRate);
         throw Failure(kExitFile, std::string("the plug-in does not process audio at ") + rate,
                       callResult(std::string("IAudioProcessor::setupProcessing(") + rate + ")", setUp));
     }
-    expectOk("IComponent::setActive(true)", component_->setActive(true));
-    active_ = true;
-    // Many plug-ins have nothing to do here and say so.
-    const tresult started = processor_->setProcessing(true);
+    expectOk("IComponent::setActive(true)", instance_.activate());
+    const tresult started = instance_.startProcessing();
     if (started != kResultOk && started != kNotImplemented)
         throw refusal("IAudioProcessor::setProcessing(true)", started);
-    processing_ = true;
 }
 
-template <typename Sample> void PluginInstance::process(Sample** inputs, Sample** outputs, int channels, int32 frames) {
-    AudioBusBuffers input;
-    AudioBusBuffers output;
-    input.numChannels = output.numChannels = channels;
-    if constexpr (std::is_same_v<Sample, double>) {
-        input.channelBuffers64 = inputs;
-        output.channelBuffers64 = outputs;
-    } else {
-        input.channelBuffers32 = inputs;
-        output.channelBuffers32 = outputs;
-    }
-    ProcessData data;
-    data.processMode = kOffline;
-    data.symbolicSampleSize = sampleSize_;
-    data.numSamples = frames;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &input;
-    data.outputs = &output;
-    data.inputParameterChanges = &changes_;
-    const tresult result = processor_->process(data);
+template <typename Sample> void Plugin::process(host::Block<Sample>& block, int32 frames) {
+    block.data.processMode = kOffline;
+    block.data.numSamples = frames;
+    block.data.inputParameterChanges = &changes_;
+    const tresult result = instance_.processor->process(block.data);
     changes_.clear(); // the settings travel with the first block only
     expectOk("IAudioProcessor::process", result);
 }
 
-template void PluginInstance::process<float>(float**, float**, int, int32);
-template void PluginInstance::process<double>(double**, double**, int, int32);
+template void Plugin::process<float>(host::Block<float>&, int32);
+template void Plugin::process<double>(host::Block<double>&, int32);
 
 } // namespace norvel::render

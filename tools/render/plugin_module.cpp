@@ -1,11 +1,10 @@
-#include "vst3_module.h"
+#include "plugin_module.h"
 
 #include "failure.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -49,7 +48,7 @@ std::string toolFolder() {
 
 } // namespace
 
-std::string Vst3Module::locate(const std::string& bundle) {
+std::string locateModule(const std::string& bundle) {
     if (!bundle.empty()) {
         if (isFolder(bundle)) {
             const std::string module = moduleInBundle(bundle);
@@ -91,51 +90,27 @@ std::string Vst3Module::locate(const std::string& bundle) {
                                  "\nbuild it, install it into one of those folders, or pass --plugin BUNDLE");
 }
 
-template <typename Function> Function Vst3Module::symbol(const char* name) const {
-    return reinterpret_cast<Function>(dlsym(handle_, name));
-}
-
-Vst3Module::Vst3Module(const std::string& modulePath) {
-    // A name without a slash would send dlopen searching the library path.
-    const std::string path = modulePath.find('/') == std::string::npos ? "./" + modulePath : modulePath;
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_)
-        throw Failure(kExitFile, "cannot load the plug-in module: " + std::string(dlerror()));
-
-    try {
-        using EntryFunction = bool (*)(void*);
-        using FactoryFunction = Steinberg::IPluginFactory* (*)();
-        const auto entry = symbol<EntryFunction>("ModuleEntry");
-        const auto getFactory = symbol<FactoryFunction>("GetPluginFactory");
-        if (!entry || !getFactory)
-            throw Failure(kExitFile, "\"" + modulePath + "\" is not a VST 3 module (it exports no " +
-                                         (entry ? "GetPluginFactory" : "ModuleEntry") + ")");
-        if (!entry(handle_))
-            throw Failure(kExitRefused, "the plug-in failed: ModuleEntry returned false");
-        entered_ = true;
-        factory_ = Steinberg::owned(getFactory()); // the caller owns the reference it returns
-        if (!factory_)
-            throw Failure(kExitRefused, "the plug-in failed: GetPluginFactory returned no factory");
-    } catch (...) {
-        unload(); // a throwing constructor runs no destructor
-        throw;
+PluginModule::PluginModule(const std::string& modulePath) : module_(modulePath) {
+    using host::Module;
+    if (!module_.loaded())
+        throw Failure(kExitFile, "cannot load the plug-in module: " + module_.loadError());
+    const bool hasEntry = module_.symbol<void (*)()>(Module::kEntryName) != nullptr;
+    if (!hasEntry || !module_.symbol<void (*)()>(Module::kFactoryName))
+        throw Failure(kExitFile, "\"" + modulePath + "\" is not a VST 3 module (it exports no " +
+                                     (hasEntry ? Module::kFactoryName : Module::kEntryName) + ")");
+    if (!module_.enter())
+        throw Failure(kExitRefused, std::string("the plug-in failed: ") + Module::kEntryName + " returned false");
+    factory_.reset(module_.factory());
+    if (!factory_) {
+        module_.exit(); // a throwing constructor runs no destructor
+        throw Failure(kExitRefused,
+                      std::string("the plug-in failed: ") + Module::kFactoryName + " returned no factory");
     }
 }
 
-Vst3Module::~Vst3Module() {
-    unload();
-}
-
-void Vst3Module::unload() {
-    factory_ = nullptr;
-    if (entered_) {
-        if (const auto exit = symbol<bool (*)()>("ModuleExit"))
-            exit();
-        entered_ = false;
-    }
-    if (handle_)
-        dlclose(handle_);
-    handle_ = nullptr;
+PluginModule::~PluginModule() {
+    factory_.reset();
+    module_.exit();
 }
 
 } // namespace norvel::render
