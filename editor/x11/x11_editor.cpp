@@ -232,10 +232,16 @@ private:
     void handleEvents(xcb_generic_event_t* (*next)(xcb_connection_t*)) {
         if (!connection)
             return;
-        while (xcb_generic_event_t* event = next(connection)) {
+        // The host may remove the view from inside an edit call: then the connection is gone.
+        while (connection) {
+            xcb_generic_event_t* event = next(connection);
+            if (!event)
+                break;
             handle(*event);
             std::free(event);
         }
+        if (!connection)
+            return;
         if (xcb_connection_has_error(connection)) {
             // The server has gone: the socket would stay readable for ever.
             input.endGesture();

@@ -172,6 +172,25 @@ TEST_F(X11EditorTest, ReleaseWhileTheGrabWasLostEndsTheDrag) {
     EXPECT_TRUE(sameCalls(calls(), {begin(kGainId), perform(kGainId, 0.6), end(kGainId)}));
 }
 
+// Some hosts close the editor as soon as an edit ends, from inside the edit call.
+TEST_F(X11EditorTest, HostRemovingTheViewFromInsideAnEdit) {
+    struct RemovingHandler : RecordingHandler {
+        IPlugView* view = nullptr;
+        tresult PLUGIN_API endEdit(ParamID id) override {
+            RecordingHandler::endEdit(id);
+            view->removed();
+            return kResultOk;
+        }
+    } removing;
+    removing.view = view;
+    component->setComponentHandler(&removing);
+    click(100, 660); // LO-FI
+    EXPECT_TRUE(sameCalls(removing.calls, {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId)}));
+    EXPECT_TRUE(host->window.children().empty());
+    EXPECT_TRUE(host->loop.events().empty());
+    component->setComponentHandler(&handler);
+}
+
 TEST_F(X11EditorTest, LastReleaseWhileAttachedLeavesTheRunLoopAndTheComponent) {
     const uint32 withView = references(component);
     press(100, 472); // DRIVE, gesture left open
