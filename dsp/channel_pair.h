@@ -59,14 +59,15 @@ struct Processor::ChannelPair {
     // PeakHoldEnvelope::tick per lane; the hold counters are held as doubles (exact for these small counts).
     // The steps are arranged so that the envelope's own recursion stays short: the two candidate weights
     // (1 - attack, 1 - release) are computed once, and whether the envelope rises is decided from the input
-    // directly: a holding frame never rises, because its input is below the envelope.
+    // directly: a holding frame never rises, because its input is below the envelope. Choices are written as
+    // `mask ? a : b` on lane comparisons, which the AVX build turns into one blend each.
     struct PeakHoldPair {
-        lanes::Choice keep, weight;
+        Pair keepAttack, keepRelease, attack, release;
         Pair holdSamples, holdCounter, envelope;
 
         PeakHoldPair(const PeakHoldEnvelope& c0, const PeakHoldEnvelope& c1)
-            : keep(Pair{1.0 - c0.attack, 1.0 - c1.attack}, Pair{1.0 - c0.release, 1.0 - c1.release}),
-              weight(Pair{c0.attack, c1.attack}, Pair{c0.release, c1.release}),
+            : keepAttack{1.0 - c0.attack, 1.0 - c1.attack}, keepRelease{1.0 - c0.release, 1.0 - c1.release},
+              attack{c0.attack, c1.attack}, release{c0.release, c1.release},
               holdSamples{static_cast<double>(c0.holdSamples), static_cast<double>(c1.holdSamples)},
               holdCounter{static_cast<double>(c0.holdCounter), static_cast<double>(c1.holdCounter)}, envelope{
                                                                                                          c0.envelope,
@@ -80,33 +81,54 @@ struct Processor::ChannelPair {
         // silence floor.
         void tick(Pair x) {
             const Pair magnitude = lanes::magnitude(x);
-            const Pair holding = lanes::both(lanes::less(Pair{}, holdCounter), lanes::less(magnitude, envelope));
-            const Pair aboveFloor =
-                _mm_andnot_pd(lanes::less(magnitude, lanes::broadcast(PeakHoldEnvelope::kSilenceFloor)), magnitude);
-            // While holding, the input is below the envelope, so the larger candidate is the held envelope.
-            const Pair d = _mm_max_pd(lanes::both(holding, envelope), aboveFloor);
-            const Pair rising = lanes::less(envelope, aboveFloor);
-            holdCounter = lanes::select(rising, holdSamples, holdCounter - lanes::both(holding, lanes::broadcast(1.0)));
-            envelope = lanes::flushSubnormal(envelope * keep(rising) + d * weight(rising));
+            const auto holding = (Pair{} < holdCounter) & (magnitude < envelope);
+            const Pair aboveFloor = magnitude < PeakHoldEnvelope::kSilenceFloor ? Pair{} : magnitude;
+            // While holding, the input is below the envelope, so only a frame that does not hold can rise.
+            const auto rising = envelope < aboveFloor;
+            const Pair d = holding ? envelope : aboveFloor;
+            holdCounter = rising ? holdSamples : holding ? holdCounter - 1.0 : holdCounter;
+            envelope =
+                lanes::flushSubnormal(envelope * (rising ? keepAttack : keepRelease) + d * (rising ? attack : release));
         }
     };
 
-    LowPassPair loFiHighPassA;
-    LowPassPair loFiHighPassB;
-    LowPassPair loFiLowPassA;
-    LowPassPair loFiLowPassB;
-    BiquadPair loFiPeak;
+    // The lo-fi filter: the input minus its twice low-passed copy (a high-pass at 880 Hz that removes DC and
+    // the lows), low-passed twice at 3300 Hz, then lifted by the presence peak.
+    struct LoFiPair {
+        LowPassPair highPassA;
+        LowPassPair highPassB;
+        LowPassPair lowPassA;
+        LowPassPair lowPassB;
+        BiquadPair peak;
+
+        LoFiPair(const ChannelState& c0, const ChannelState& c1)
+            : highPassA(c0.loFiHighPassA, c1.loFiHighPassA), highPassB(c0.loFiHighPassB, c1.loFiHighPassB),
+              lowPassA(c0.loFiLowPassA, c1.loFiLowPassA), lowPassB(c0.loFiLowPassB, c1.loFiLowPassB),
+              peak(c0.loFiPeak, c1.loFiPeak) {}
+        void store(int lane, ChannelState& target) const {
+            highPassA.store(lane, target.loFiHighPassA);
+            highPassB.store(lane, target.loFiHighPassB);
+            lowPassA.store(lane, target.loFiLowPassA);
+            lowPassB.store(lane, target.loFiLowPassB);
+            peak.store(lane, target.loFiPeak);
+        }
+        Pair tick(Pair x) {
+            const Pair a = highPassA.tick(x);
+            const Pair b = highPassB.tick(a);
+            const Pair h = lanes::flushSubnormal(x - b);
+            const Pair m = lowPassA.tick(h);
+            const Pair l = lowPassB.tick(m);
+            return peak.tick(l);
+        }
+    };
+
+    LoFiPair loFi;
     BiquadPair detectorShelf;
     PeakHoldPair detector;
     BiquadPair bodyShelf;
 
     explicit ChannelPair(const ChannelState (&channels)[2])
-        : loFiHighPassA(channels[0].loFiHighPassA, channels[1].loFiHighPassA),
-          loFiHighPassB(channels[0].loFiHighPassB, channels[1].loFiHighPassB),
-          loFiLowPassA(channels[0].loFiLowPassA, channels[1].loFiLowPassA),
-          loFiLowPassB(channels[0].loFiLowPassB, channels[1].loFiLowPassB),
-          loFiPeak(channels[0].loFiPeak, channels[1].loFiPeak),
-          detectorShelf(channels[0].detectorShelf, channels[1].detectorShelf),
+        : loFi(channels[0], channels[1]), detectorShelf(channels[0].detectorShelf, channels[1].detectorShelf),
           detector(channels[0].detector, channels[1].detector),
           bodyShelf(channels[0].bodyShelf, channels[1].bodyShelf) {}
 
@@ -114,26 +136,11 @@ struct Processor::ChannelPair {
     void store(ChannelState (&channels)[2], int count) const {
         for (int lane = 0; lane < count; ++lane) {
             ChannelState& channel = channels[lane];
-            loFiHighPassA.store(lane, channel.loFiHighPassA);
-            loFiHighPassB.store(lane, channel.loFiHighPassB);
-            loFiLowPassA.store(lane, channel.loFiLowPassA);
-            loFiLowPassB.store(lane, channel.loFiLowPassB);
-            loFiPeak.store(lane, channel.loFiPeak);
+            loFi.store(lane, channel);
             detectorShelf.store(lane, channel.detectorShelf);
             detector.store(lane, channel.detector);
             bodyShelf.store(lane, channel.bodyShelf);
         }
-    }
-
-    // The lo-fi filter: the input minus its twice low-passed copy (a high-pass at 880 Hz that removes DC and
-    // the lows), low-passed twice at 3300 Hz, then lifted by the presence peak.
-    Pair runLoFi(Pair x) {
-        const Pair a = loFiHighPassA.tick(x);
-        const Pair b = loFiHighPassB.tick(a);
-        const Pair h = lanes::flushSubnormal(x - b);
-        const Pair m = loFiLowPassA.tick(h);
-        const Pair l = loFiLowPassB.tick(m);
-        return loFiPeak.tick(l);
     }
 };
 

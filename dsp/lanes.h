@@ -10,8 +10,9 @@
 
 namespace kt514::lanes {
 
-// Arithmetic uses the compilers' vector operators; masks and selections use SSE2 directly, because the
-// compilers would lower their generic forms of these through 64-bit integer compares that SSE2 lacks.
+// Arithmetic and choices (`a < b ? x : y`) use the compilers' vector operators: the baseline build lowers a
+// choice to and/andnot/or and the AVX build to one blend. Masks that are tested or combined with values bit by
+// bit use SSE2 directly.
 // (Not __m128d: that type may alias anything, which would keep the compiler from holding values in
 // registers across stores.)
 using Pair = double __attribute__((vector_size(16)));
@@ -33,19 +34,6 @@ inline Pair notEqual(Pair a, Pair b) {
 inline Pair both(Pair a, Pair b) {
     return _mm_and_pd(a, b);
 }
-
-inline Pair select(Pair mask, Pair ifTrue, Pair ifFalse) {
-    return _mm_or_pd(_mm_and_pd(mask, ifTrue), _mm_andnot_pd(mask, ifFalse));
-}
-
-// A choice between two fixed values, prepared once so that each choice costs two operations.
-struct Choice {
-    Pair ifFalse;
-    Pair difference; // the bits in which the two values differ
-
-    Choice(Pair ifTrue, Pair ifFalse) : ifFalse(ifFalse), difference(_mm_xor_pd(ifTrue, ifFalse)) {}
-    Pair operator()(Pair mask) const { return _mm_xor_pd(ifFalse, _mm_and_pd(mask, difference)); }
-};
 
 inline Pair magnitude(Pair x) {
     return _mm_andnot_pd(_mm_set1_pd(-0.0), x);

@@ -37,10 +37,36 @@ bool moving(const Processor::OnePole& smoother) {
     return next.tick() != smoother.value;
 }
 
-bool avxAvailable() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
+// MeterEnvelope over a run. Its keep weights (1 - attack, 1 - release) are computed once rather than once a frame:
+// the same values, so the same bits, and one subtraction less in its recursion. The value is held in both lanes of
+// a pair so that the choice between attack and release is a blend, not a branch that the signal decides.
+struct MeterRun {
+    lanes::Pair attack, release, keepAttack, keepRelease, value;
+
+    explicit MeterRun(const Processor::MeterEnvelope& meter)
+        : attack(lanes::broadcast(meter.attack)), release(lanes::broadcast(meter.release)),
+          keepAttack(lanes::broadcast(1.0 - meter.attack)), keepRelease(lanes::broadcast(1.0 - meter.release)),
+          value(lanes::broadcast(meter.value)) {}
+    void store(Processor::MeterEnvelope& meter) const { meter.value = value[0]; }
+
+    // What the meter hears of a frame, in both lanes: channel 0 in mono, the channels' average in stereo (each
+    // lane adds the same two values, so both hold the same sum).
+    template <int Channels> static lanes::Pair heard(lanes::Pair source) {
+        if (Channels == 1)
+            return _mm_unpacklo_pd(source, source);
+        return (source + _mm_shuffle_pd(source, source, 1)) * 0.5;
+    }
+    void tick(lanes::Pair x) noexcept { value = lanes::flushSubnormal(next(lanes::magnitude(x))); }
+    // For gain factors, which lie in [kLowestGainFactor, 1]: such an x is its own magnitude, and the new value is
+    // at least x times the coefficient, which is 0 or at least 2^-53, so it is never subnormal.
+    void tickGainFactor(lanes::Pair x) noexcept { value = next(x); }
+
+private:
+    lanes::Pair next(lanes::Pair a) const noexcept {
+        const auto rises = a > value;
+        return (rises ? keepAttack : keepRelease) * value + a * (rises ? attack : release);
+    }
+};
 
 } // namespace
 
@@ -56,8 +82,18 @@ void Processor::ChannelState::clear() noexcept {
     gainFactor = 1.0;
 }
 
+// What __builtin_cpu_supports reports takes the OS into account: it needs the OS to save the wider registers.
+Processor::InstructionSet Processor::widestInstructionSet() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+        return InstructionSet::Avx512;
+    if (__builtin_cpu_supports("avx"))
+        return InstructionSet::Avx;
+    return InstructionSet::Baseline;
+}
+
 Processor::Processor(double sampleRate)
-    : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0), runsOnAvx_(avxAvailable()) {
+    : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0), instructionSet_(widestInstructionSet()) {
     inputGain_.target = 1.0;
     drive_.target = 22.3872;
     mix_.target = 1.0;
@@ -275,6 +311,14 @@ template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
     Pair filteredShare = broadcast(1.0);
     Pair gainedShare = broadcast(0.0);
     const Pair bias = broadcast(detectorBias_);
+    // Each pass works on local copies of the filters it runs, so that they stay in registers: stores through the
+    // run's buffers or the output pointers could otherwise alias them. Copying only those is cheaper than copying
+    // the whole pair.
+    ChannelPair::LoFiPair loFi = working.loFi;
+    ChannelPair::BiquadPair detectorShelf = working.detectorShelf;
+    ChannelPair::PeakHoldPair detector = working.detector;
+    // Two frames an iteration, so that the filter histories move through registers without copies.
+#pragma GCC unroll 2
     for (int i = 0; i < count; ++i) {
         // A NaN, infinite or overflowing sample would poison every recursive state after it, so the whole
         // chain, dry path included, hears it as 0 or clamped. In mono the second lane repeats the first: its
@@ -289,25 +333,32 @@ template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
             continue;
         Pair coloured = gained;
         if (Running == Stages::All) {
-            const Pair filtered = working.runLoFi(gained);
+            const Pair filtered = loFi.tick(gained);
             if (loFiFades) {
                 loFiFade = loFiOn ? std::min(loFiFade, kLoFiFadeLength - 1) + 1 : std::max(loFiFade, 1) - 1;
                 const double w = static_cast<double>(loFiFade) / kLoFiFadeLength;
                 filteredShare = broadcast(w);
                 gainedShare = broadcast(1.0 - w);
             }
-            coloured = flushSubnormal(filtered * filteredShare + gained * gainedShare);
+            // Fully faded in, filtered * 1 is filtered, itself flushed, and the gained share adds a zero: the sum
+            // is never subnormal.
+            coloured = loFiFades ? flushSubnormal(filtered * filteredShare + gained * gainedShare)
+                                 : filtered + gained * gainedShare;
             run.coloured[i] = coloured;
         }
-        working.detector.tick(working.detectorShelf.tick(coloured) + bias);
+        detector.tick(detectorShelf.tick(coloured) + bias);
         // 1 while the envelope is at or below the threshold: threshold / e is then at least 1 (infinite for
         // e = 0), so capping at 1 gives what testing e would, for every envelope that is a number.
-        run.gainFactor[i] = _mm_min_pd(
-            lanes::maximum(broadcast(kLimitThreshold) / working.detector.envelope, broadcast(kLowestGainFactor)),
-            broadcast(1.0));
+        run.gainFactor[i] =
+            _mm_min_pd(lanes::maximum(broadcast(kLimitThreshold) / detector.envelope, broadcast(kLowestGainFactor)),
+                       broadcast(1.0));
     }
     inputGain_ = inputGain;
     loFiFade_ = loFiFade;
+    if (Running == Stages::All)
+        working.loFi = loFi;
+    working.detectorShelf = detectorShelf;
+    working.detector = detector;
 }
 
 template <int Channels, typename Sample, Processor::Stages Running, int MeterMode, bool Glides>
@@ -326,15 +377,23 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     const bool moduleOn = moduleActive_;
     // While the section stands still, the frozen gain factors still feed the reduction meter.
     const Pair frozenGainFactor = {channels_[0].gainFactor, channels_[1].gainFactor};
-    MeterEnvelope meter = MeterMode == 1 ? reductionMeter_ : levelMeter_;
+    MeterEnvelope& meterState = MeterMode == 1 ? reductionMeter_ : levelMeter_;
+    MeterRun meter(meterState);
+    // A local copy of the filter, and two frames an iteration, as in detectRun.
+    ChannelPair::BiquadPair bodyShelf = working.bodyShelf;
+#pragma GCC unroll 2
     for (int i = 0; i < count; ++i) {
         Pair blended = run.gained[i];
         if (Running != Stages::InputOnly) {
             if (Glides)
                 d = broadcast(drive.tick());
-            const Pair y = working.bodyShelf.tick(flushSubnormal((coloured[i] * run.gainFactor[i]) * d));
-            // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own.
-            const Pair processed = y / ((0.25 * y) * y + 1.0);
+            const Pair y = bodyShelf.tick(flushSubnormal((coloured[i] * run.gainFactor[i]) * d));
+            // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own. Its
+            // denominator (0.25 y) y + 1 is exactly 1 for every |y| below 1e-8, so squaring max(|y|, 1e-100) gives
+            // the same bits while sparing the subnormal squares that a decaying y would make: each costs a
+            // microcode assist on many processors, for thousands of frames after the input falls silent.
+            const Pair squared = lanes::maximum(lanes::magnitude(y), broadcast(1e-100));
+            const Pair processed = y / ((0.25 * squared) * squared + 1.0);
             if (moduleOn && moduleFade >= kModuleFadeLength) {
                 blended = processed;
             } else {
@@ -349,21 +408,33 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
             dryShare = broadcast(1.0 - value);
         }
         const Pair out = flushSubnormal(blended * m + run.dry[i] * dryShare);
-        const Pair stored = std::is_same_v<Sample, float> ? lanes::withinFloatRange(out) : out;
-        outputLeft[i] = static_cast<Sample>(stored[0]);
-        if (Channels == 2)
-            outputRight[i] = static_cast<Sample>(stored[1]);
+        if constexpr (std::is_same_v<Sample, float>) {
+            // Both lanes rounded to float by one instruction, as each would be on its own.
+            const __m128 stored = _mm_cvtpd_ps(lanes::withinFloatRange(out));
+            outputLeft[i] = stored[0];
+            if (Channels == 2)
+                outputRight[i] = stored[1];
+        } else {
+            outputLeft[i] = out[0];
+            if (Channels == 2)
+                outputRight[i] = out[1];
+        }
         // Averaged before the magnitude is taken: opposite stereo samples cancel.
         const Pair source = MeterMode == 0                 ? run.gained[i]
                             : MeterMode == 2               ? out
                             : Running == Stages::InputOnly ? frozenGainFactor
                                                            : run.gainFactor[i];
-        meter.tick(Channels == 1 ? source[0] : (source[0] + source[1]) * 0.5);
+        const Pair x = MeterRun::heard<Channels>(source);
+        if (MeterMode == 1)
+            meter.tickGainFactor(x);
+        else
+            meter.tick(x);
     }
+    working.bodyShelf = bodyShelf;
     drive_ = drive;
     mix_ = mix;
     moduleFade_ = moduleFade;
-    (MeterMode == 1 ? reductionMeter_ : levelMeter_) = meter;
+    meter.store(meterState);
     if (Running != Stages::InputOnly) {
         channels_[0].gainFactor = run.gainFactor[count - 1][0];
         if (Channels == 2)
@@ -371,13 +442,10 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     }
 }
 
-// The recursive state is a local copy for the run so that it stays in registers: stores to the output
-// buffers could otherwise alias it.
 template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
-[[gnu::always_inline]] inline void Processor::processRun(ChannelPair& pair, const Sample* inputLeft,
+[[gnu::always_inline]] inline void Processor::processRun(ChannelPair& working, const Sample* inputLeft,
                                                          const Sample* inputRight, Sample* outputLeft,
                                                          Sample* outputRight, int count) noexcept {
-    ChannelPair working = pair;
     RunBuffers run;
     if (moving(inputGain_) || moving(drive_) || moving(mix_)) {
         detectRun<Channels, Sample, Running, true>(working, inputLeft, inputRight, run, count);
@@ -386,7 +454,6 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
         detectRun<Channels, Sample, Running, false>(working, inputLeft, inputRight, run, count);
         shapeRun<Channels, Sample, Running, MeterMode, false>(working, run, outputLeft, outputRight, count);
     }
-    pair = working;
 }
 
 template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
@@ -404,17 +471,32 @@ template <int Channels, typename Sample, Processor::Stages Running, int MeterMod
     processRun<Channels, Sample, Running, MeterMode>(working, inputLeft, inputRight, outputLeft, outputRight, count);
 }
 
+// The same operations again, with AVX-512's 32 registers, which hold the filters' coefficients and histories
+// that the 16 of AVX have to keep in memory.
+template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
+[[gnu::target("avx512f,avx512vl")]] void Processor::processRunAvx512(ChannelPair& working, const Sample* inputLeft,
+                                                                     const Sample* inputRight, Sample* outputLeft,
+                                                                     Sample* outputRight, int count) noexcept {
+    processRun<Channels, Sample, Running, MeterMode>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+}
+
 template <int Channels, typename Sample, Processor::Stages Running>
 void Processor::processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                            Sample* outputRight, int count) noexcept {
     const auto run = [&](auto meterMode) {
         constexpr int kMode = decltype(meterMode)::value;
-        if (runsOnAvx_)
-            processRunAvx<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft, outputRight,
-                                                            count);
-        else
-            processRunBaseline<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft,
-                                                                 outputRight, count);
+        switch (instructionSet_) {
+        case InstructionSet::Avx512:
+            return processRunAvx512<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft,
+                                                                      outputRight, count);
+        case InstructionSet::Avx:
+            return processRunAvx<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft,
+                                                                   outputRight, count);
+        case InstructionSet::Baseline:
+            break;
+        }
+        processRunBaseline<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft, outputRight,
+                                                             count);
     };
     switch (meterMode()) {
     case 0:

@@ -8,9 +8,9 @@
 namespace kt514 {
 
 // Drive-and-limiter signal processor for one or two independent channels. All processing is in double
-// precision; every recursive state passes through flushSubnormal, so nothing depends on the CPU's
-// flush-to-zero mode. Setters, reset and the meter accessors must run between processing calls, on the
-// processing thread. Nothing allocates after construction.
+// precision; every recursive state passes through flushSubnormal or provably never becomes subnormal, so
+// nothing depends on the CPU's flush-to-zero mode. Setters, reset and the meter accessors must run between processing
+// calls, on the processing thread. Nothing allocates after construction.
 class Processor {
 public:
     // The building blocks (dsp/primitives.h), by the names the processor has always given them.
@@ -126,13 +126,17 @@ private:
     template <int Channels, typename Sample, Stages Running, int MeterMode>
     void processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                     Sample* outputRight, int count) noexcept;
-    // processRun compiled for the baseline instruction set and for AVX.
+    // processRun compiled for each instruction set.
     template <int Channels, typename Sample, Stages Running, int MeterMode>
     void processRunBaseline(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                             Sample* outputRight, int count) noexcept;
     template <int Channels, typename Sample, Stages Running, int MeterMode>
     [[gnu::target("avx")]] void processRunAvx(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight,
                                               Sample* outputLeft, Sample* outputRight, int count) noexcept;
+    template <int Channels, typename Sample, Stages Running, int MeterMode>
+    [[gnu::target("avx512f,avx512vl")]] void processRunAvx512(ChannelPair& working, const Sample* inputLeft,
+                                                              const Sample* inputRight, Sample* outputLeft,
+                                                              Sample* outputRight, int count) noexcept;
 
     Parameters parameters_;
     double sampleRate_;
@@ -149,8 +153,11 @@ private:
     bool moduleRequested_ = false;
     // slayBias(slay), kept here because slay changes only between blocks and pow per frame is costly.
     double detectorBias_;
-    // Whether runs take their AVX build: set at construction where the CPU and the OS support AVX.
-    bool runsOnAvx_;
+    // The instruction sets that runs are built for, narrowest first. Runs take the widest build that the CPU and the
+    // OS support, chosen at construction.
+    enum class InstructionSet { Baseline, Avx, Avx512 };
+    static InstructionSet widestInstructionSet();
+    InstructionSet instructionSet_;
 };
 
 } // namespace kt514

@@ -584,12 +584,14 @@ TEST(Blocks, OutputDoesNotDependOnHowTheSignalIsSplit) {
 
 // The optimised block processing against the frame-by-frame reference, bit for bit, through parameter
 // changes between blocks that start and stop the cross-fades at arbitrary points, for both sample types and
-// channel counts, and for both builds of the run code.
-template <typename Sample> void expectReferenceBehaviour(int channels, bool baseline) {
-    const std::vector<double> left = testSignal(60000, 21), right = testSignal(60000, 22);
+// channel counts, and for every build of the run code that this CPU can execute. The signal ends in a long
+// silence, in which every filter, envelope and meter decays through the subnormal range.
+template <typename Sample> void expectReferenceBehaviour(int channels, Access::InstructionSet set) {
+    std::vector<double> left = testSignal(60000, 21), right = testSignal(60000, 22);
+    left.resize(90000, 0.0);
+    right.resize(90000, 0.0);
     Processor p(44100.0);
-    if (baseline)
-        Access::runOnBaseline(p);
+    Access::runOn(p, set);
     p.reset(48000.0);
     Processor reference = p;
 
@@ -636,11 +638,11 @@ template <typename Sample> void expectReferenceBehaviour(int channels, bool base
 }
 
 TEST(Blocks, MatchTheFrameByFrameChainBitForBit) {
-    for (bool baseline : {false, true}) {
+    for (Access::InstructionSet set : Access::runnableInstructionSets(Processor(48000.0))) {
         for (int channels : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << channels << " channels" << (baseline ? ", baseline build" : ""));
-            expectReferenceBehaviour<double>(channels, baseline);
-            expectReferenceBehaviour<float>(channels, baseline);
+            SCOPED_TRACE(testing::Message() << channels << " channels, instruction set " << static_cast<int>(set));
+            expectReferenceBehaviour<double>(channels, set);
+            expectReferenceBehaviour<float>(channels, set);
         }
     }
 }

@@ -25,15 +25,22 @@ struct ProcessorTestAccess {
     static void configureRateDependentState(Processor& p, bool clearState) {
         p.configureRateDependentState(clearState);
     }
-    // Makes the processor run its baseline build even where the processor has AVX.
-    static void runOnBaseline(Processor& p) { p.runsOnAvx_ = false; }
+    // The run builds this CPU can execute, widest first; runOn makes the processor take one of them.
+    using InstructionSet = Processor::InstructionSet;
+    static std::vector<InstructionSet> runnableInstructionSets(const Processor& p) {
+        std::vector<InstructionSet> sets;
+        for (int set = static_cast<int>(p.instructionSet_); set >= 0; --set)
+            sets.push_back(static_cast<InstructionSet>(set));
+        return sets;
+    }
+    static void runOn(Processor& p, InstructionSet set) { p.instructionSet_ = set; }
 
     // Outputs of channel 0's lo-fi filter for a unit impulse, starting from its current history.
     static std::vector<double> loFiImpulseResponse(const Processor& p, int length) {
         Processor::ChannelPair working(p.channels_);
         std::vector<double> response;
         for (int i = 0; i < length; ++i)
-            response.push_back(working.runLoFi(lanes::Pair{i == 0 ? 1.0 : 0.0, 0.0})[0]);
+            response.push_back(working.loFi.tick(lanes::Pair{i == 0 ? 1.0 : 0.0, 0.0})[0]);
         return response;
     }
 
