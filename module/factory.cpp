@@ -1,14 +1,11 @@
 // Module export: the class factory with the one plug-in class. Here the component gets its editor.
 
+#include "editor/editor.h"
 #include "plugin/component.h"
 #include "sdk/plugin_factory.h"
 #include "varntesk_class_info.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
-
-#if SMTG_OS_WINDOWS
-#include "editor/editor.h"
-#endif
 
 #include <new>
 
@@ -18,15 +15,9 @@ using kt514::vst3::Component;
 
 namespace {
 
-#if SMTG_OS_WINDOWS
-constexpr kt514::vst3::ViewFactory kViewFactory = kt514::vst3::createEditor;
-#else
-constexpr kt514::vst3::ViewFactory kViewFactory = nullptr; // no editor here yet
-#endif
-
 FUnknown* createComponent(void* context) {
     FUnknown* instance = Component::createInstance(context); // an IAudioProcessor
-    static_cast<Component*>(static_cast<Vst::IAudioProcessor*>(instance))->setViewFactory(kViewFactory);
+    static_cast<Component*>(static_cast<Vst::IAudioProcessor*>(instance))->setViewFactory(kt514::vst3::createEditor);
     return instance;
 }
 

@@ -3,8 +3,8 @@
 // host that records every edit. Input goes to the child window as window messages, the way the
 // window system would deliver it; pictures come back through WM_PRINTCLIENT.
 
-#include "editor/editor.h"
-#include "plugin/component_fixture.h"
+#include "component_with_editor.h"
+#include "support/recording_frame.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -14,60 +14,10 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace kt514::vst3::test {
-
-// One call the editor made on the host's component handler.
-struct EditCall {
-    enum Kind { Begin, Perform, End } kind;
-    ParamID id;
-    double value; // performEdit only
-};
-inline EditCall begin(ParamID id) {
-    return {EditCall::Begin, id, 0};
-}
-inline EditCall perform(ParamID id, double value) {
-    return {EditCall::Perform, id, value};
-}
-inline EditCall end(ParamID id) {
-    return {EditCall::End, id, 0};
-}
-using EditCalls = std::vector<EditCall>;
-std::ostream& operator<<(std::ostream& out, const EditCalls& calls);
-
-// Same kinds and IDs in the same order, and values within `tolerance`.
-::testing::AssertionResult sameCalls(const EditCalls& actual, const EditCalls& expected, double tolerance = 1e-12);
-
-class RecordingHandler : public IComponentHandler {
-public:
-    EditCalls calls;
-
-    tresult PLUGIN_API beginEdit(ParamID id) override;
-    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override;
-    tresult PLUGIN_API endEdit(ParamID id) override;
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-// A host frame: answers resizeView with `answer`; when it accepts, it may write its own size
-// into the proposal and, like most hosts, passes the size on to the view's onSize.
-class RecordingFrame : public IPlugFrame {
-public:
-    tresult answer = kResultOk;
-    bool callOnSize = true;
-    ViewRect replacement{}; // written into the proposal when not empty
-    std::vector<ViewRect> requests;
-
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* size) override;
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
 
 // A top-level window standing in for the host's editor frame, at a fixed place on the screen.
 HWND createHostWindow();
@@ -119,23 +69,10 @@ Area differences(const Shot& a, const Shot& b, const Area& within);
 // dark surface.
 int brightPixels(const Shot& shot, const Area& area, int level = 0x80);
 
-// A component that makes editor views, as the module composes it.
-class ComponentWithEditorTest : public ComponentTest {
-protected:
-    void SetUp() override {
-        ComponentTest::SetUp();
-        component->setViewFactory(createEditor);
-    }
-};
-
 class EditorTest : public ComponentWithEditorTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    double value(ParamID id) { return component->getParamNormalized(id); }
-    void setValue(ParamID id, double v) { component->setParamNormalized(id, v); }
-    EditCalls& calls() { return handler.calls; }
 
     // Mouse input in client pixels, sent to the editor's window.
     void press(int x, int y);
@@ -149,7 +86,6 @@ protected:
     // The keys down while the next messages are handled; all others up.
     void holdKeys(std::initializer_list<int> keys);
 
-    RecordingHandler handler;
     HWND parent = nullptr;
     IPlugView* view = nullptr;
     HWND child = nullptr;

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "input_cases.h"
 
 #include <string>
 #include <vector>
@@ -8,15 +9,6 @@ namespace {
 
 constexpr wchar_t kLockedText[] = L"Norvel VarnTesk; manual detents locked";
 constexpr wchar_t kUnlockedText[] = L"Norvel VarnTesk; manual detents unlocked";
-constexpr double kGainDefault = 0.7868361902876972;
-constexpr double kBodyDefault = 0.8250095620788229;
-
-// Where to press each knob and the slider (design units = pixels at scale 1).
-struct Point {
-    int x, y;
-};
-constexpr Point kDrive{100, 472}, kGain{420, 472}, kInput{239, 666}, kMix{398, 666}, kBodyLine{0, 494};
-constexpr Point kLock{470, 670};
 
 class EditorInput : public EditorTest {
 protected:
@@ -31,15 +23,8 @@ protected:
 };
 
 TEST_F(EditorInput, LockTogglesDetentsAndTheWindowTextWithoutAnEdit) {
-    const struct {
-        int x, y;
-        bool hit;
-    } clicks[] = {
-        {466, 666, true},  {496, 702, true},  {497, 666, false}, {466, 703, false},
-        {465, 680, false}, {480, 665, false}, {480, 690, true},
-    };
     bool expectLocked = true;
-    for (const auto& c : clicks) {
+    for (const LockClick& c : kLockClicks) {
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
         click(c.x, c.y);
         expectLocked ^= c.hit;
@@ -52,32 +37,7 @@ TEST_F(EditorInput, LockTogglesDetentsAndTheWindowTextWithoutAnEdit) {
 }
 
 TEST_F(EditorInput, ButtonsSendOneCompleteGestureEach) {
-    const struct {
-        const char* what;
-        double before; // of the parameter the button sets
-        ParamID id;
-        int x, y;
-        EditCalls expected;
-    } cases[] = {
-        {"LO-FI on", 0.0, kLoFiId, 60, 649, {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId)}},
-        {"LO-FI off", 1.0, kLoFiId, 139, 682, {begin(kLoFiId), perform(kLoFiId, 0.0), end(kLoFiId)}},
-        {"LO-FI at a half counts as on", 0.5, kLoFiId, 100, 660, {begin(kLoFiId), perform(kLoFiId, 0.0), end(kLoFiId)}},
-        {"right of LO-FI", 0.0, kLoFiId, 140, 660, {}},
-        {"below LO-FI", 0.0, kLoFiId, 100, 683, {}},
-        {"IN", 1.0, kMeterModeId, 112, 333, {begin(kMeterModeId), perform(kMeterModeId, 0.0), end(kMeterModeId)}},
-        {"GR", 0.0, kMeterModeId, 299, 366, {begin(kMeterModeId), perform(kMeterModeId, 0.5), end(kMeterModeId)}},
-        {"OUT", 0.0, kMeterModeId, 328, 350, {begin(kMeterModeId), perform(kMeterModeId, 1.0), end(kMeterModeId)}},
-        {"OUT again",
-         1.0,
-         kMeterModeId,
-         407,
-         340,
-         {begin(kMeterModeId), perform(kMeterModeId, 1.0), end(kMeterModeId)}},
-        {"between IN and GR", 0.5, kMeterModeId, 200, 350, {}},
-        {"meter face", 0.5, kMeterModeId, 260, 200, {}},
-        {"header", 0.5, kMeterModeId, 5, 5, {}},
-    };
-    for (const auto& c : cases) {
+    for (const ButtonCase& c : kButtonCases) {
         SCOPED_TRACE(c.what);
         setValue(c.id, c.before);
         calls().clear();
@@ -97,37 +57,7 @@ TEST_F(EditorInput, DoubleClickOnLoFiTogglesTwice) {
 
 // Each move reports the value the component holds; release ends the gesture.
 TEST_F(EditorInput, KnobDrags) {
-    struct Move {
-        int dy; // positive downwards
-        bool shift;
-        double value;
-    };
-    const struct {
-        const char* what;
-        bool locked;
-        Point at;
-        ParamID id;
-        double start;
-        std::vector<Move> moves;
-    } cases[] = {
-        {"locked: nine units stay, the tenth crosses",
-         true,
-         kGain,
-         kGainId,
-         0.4,
-         {{-9, false, 0.4}, {-1, false, 0.5}, {30, false, 0.3}}},
-        {"locked with Shift: ten times finer", true, kMix, kMixId, 0.4, {{-90, true, 0.4}, {-20, true, 0.5}}},
-        {"unlocked: 200 units for the full range, 2000 with Shift",
-         false,
-         kDrive,
-         kSlayId,
-         0.5,
-         {{-40, false, 0.7}, {-40, true, 0.72}, {-200, false, 1.0}, {300, false, 0.0}}},
-        {"unlocked INPUT", false, kInput, kInputGainId, 0.8, {{20, false, 0.7}, {0, false, 0.7}}},
-        // With the capture held, positions above the window are negative.
-        {"locked, above the window", true, kGain, kGainId, 0.0, {{-482, false, 1.0}}},
-    };
-    for (const auto& c : cases) {
+    for (const KnobDragCase& c : kKnobDragCases) {
         SCOPED_TRACE(c.what);
         setLocked(c.locked);
         setValue(c.id, c.start);
@@ -135,7 +65,7 @@ TEST_F(EditorInput, KnobDrags) {
         press(c.at.x, y);
         EXPECT_EQ(GetCapture(), child);
         EditCalls expected{begin(c.id)};
-        for (const Move& m : c.moves) {
+        for (const KnobMove& m : c.moves) {
             holdKeys(m.shift ? std::initializer_list<int>{VK_SHIFT} : std::initializer_list<int>{});
             y += m.dy;
             move(c.at.x + 3, y); // sideways motion does not count
@@ -155,41 +85,7 @@ TEST_F(EditorInput, KnobDrags) {
 }
 
 TEST_F(EditorInput, BodyThumbJumpsToThePressAndFollowsHorizontally) {
-    const struct {
-        const char* what;
-        bool locked;
-        int pressX;
-        std::vector<int> movesX;
-        EditCalls expected;
-    } cases[] = {
-        {"locked, on a detent",
-         true,
-         260,
-         {270},
-         {begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.6), end(kBodyId)}},
-        // p = 77 / 150 snaps to 0.5, but the drag goes on from 0.51333...
-        {"locked, between detents",
-         true,
-         262,
-         {272},
-         {begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.6), end(kBodyId)}},
-        {"unlocked",
-         false,
-         262,
-         {272, 500, 100},
-         {begin(kBodyId), perform(kBodyId, 77.0 / 150), perform(kBodyId, 87.0 / 150), perform(kBodyId, 1.0),
-          perform(kBodyId, 0.0), end(kBodyId)}},
-        {"left edge of the slider", true, 177, {}, {begin(kBodyId), perform(kBodyId, 0.0), end(kBodyId)}},
-        {"right edge of the slider", false, 342, {}, {begin(kBodyId), perform(kBodyId, 1.0), end(kBodyId)}},
-        {"left of the slider", true, 176, {250}, {}},
-        {"right of the slider", true, 343, {250}, {}},
-        {"unlocked, left of the window",
-         false,
-         260,
-         {-10},
-         {begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.0), end(kBodyId)}},
-    };
-    for (const auto& c : cases) {
+    for (const BodyDragCase& c : kBodyDragCases) {
         SCOPED_TRACE(c.what);
         setLocked(c.locked);
         setValue(kBodyId, 0.25);
@@ -216,41 +112,7 @@ TEST_F(EditorInput, BodyThumbJumpsToThePressAndFollowsHorizontally) {
 }
 
 TEST_F(EditorInput, ResetsToTheDefaultValue) {
-    const struct {
-        const char* what;
-        ParamID id;
-        Point at;
-        bool ctrl; // else a double-click
-        EditCalls expected;
-    } cases[] = {
-        {"Ctrl on GAIN", kGainId, kGain, true, {begin(kGainId), perform(kGainId, kGainDefault), end(kGainId)}},
-        {"Ctrl on DRIVE", kSlayId, kDrive, true, {begin(kSlayId), perform(kSlayId, 1.0), end(kSlayId)}},
-        {"Ctrl on INPUT",
-         kInputGainId,
-         kInput,
-         true,
-         {begin(kInputGainId), perform(kInputGainId, 0.8), end(kInputGainId)}},
-        {"Ctrl on MIX", kMixId, kMix, true, {begin(kMixId), perform(kMixId, 1.0), end(kMixId)}},
-        {"Ctrl on BODY", kBodyId, {300, 494}, true, {begin(kBodyId), perform(kBodyId, kBodyDefault), end(kBodyId)}},
-        // The first press opens a drag that its release closes unchanged; the double-click resets.
-        {"double-click on GAIN",
-         kGainId,
-         kGain,
-         false,
-         {begin(kGainId), end(kGainId), begin(kGainId), perform(kGainId, kGainDefault), end(kGainId)}},
-        {"double-click on BODY",
-         kBodyId,
-         {185, 494},
-         false,
-         {begin(kBodyId), perform(kBodyId, 0.0), end(kBodyId), begin(kBodyId), perform(kBodyId, kBodyDefault),
-          end(kBodyId)}},
-        {"Ctrl on LO-FI is a plain click",
-         kLoFiId,
-         {100, 660},
-         true,
-         {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId)}},
-    };
-    for (const auto& c : cases) {
+    for (const ResetCase& c : kResetCases) {
         SCOPED_TRACE(c.what);
         setValue(c.id, 0.2);
         if (c.id == 3)
