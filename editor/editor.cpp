@@ -281,6 +281,10 @@ LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             ReleaseCapture();
         return 0;
     case WM_CAPTURECHANGED:
+        // Taking the capture again for the next drag says so too: only losing it to another window ends it.
+        if (reinterpret_cast<HWND>(lParam) != hwnd)
+            editor->input.endGesture();
+        return 0;
     case WM_CANCELMODE:
         editor->input.endGesture();
         return 0;

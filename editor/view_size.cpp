@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kt514::vst3 {
 
@@ -20,8 +21,13 @@ double scaleForSize(const ViewRect& size) {
 }
 
 void constrainToScale(ViewRect& proposal, double scale) {
-    proposal.right = proposal.left + static_cast<int32>(std::round(scale * kDesignWidth));
-    proposal.bottom = proposal.top + static_cast<int32>(std::round(scale * kDesignHeight));
+    const auto width = static_cast<int32>(std::round(scale * kDesignWidth));
+    const auto height = static_cast<int32>(std::round(scale * kDesignHeight));
+    // A corner so far out that the size would run past the largest coordinate moves back just enough.
+    proposal.left = std::min(proposal.left, std::numeric_limits<int32>::max() - width);
+    proposal.top = std::min(proposal.top, std::numeric_limits<int32>::max() - height);
+    proposal.right = proposal.left + width;
+    proposal.bottom = proposal.top + height;
 }
 
 bool sizeForContentScale(float factor, ViewRect& size) {

@@ -21,7 +21,8 @@ Steinberg::tresult sizeFits(const Steinberg::ViewRect& size);
 // The uniform scale that fits the design into a size.
 double scaleForSize(const Steinberg::ViewRect& size);
 
-// checkSizeConstraint: the proposal keeps its top-left corner and takes the design's size at scale.
+// checkSizeConstraint: the proposal keeps its top-left corner and takes the design's size at scale; a
+// corner too close to the largest coordinate for that size moves back.
 void constrainToScale(Steinberg::ViewRect& proposal, double scale);
 
 // The view's size for a host's content scale factor; false for a factor outside 0.5 to 4 (or NaN).

@@ -220,6 +220,24 @@ TEST_F(EditorInput, WheelDuringADragEndsTheDrag) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A press without a release in between (the release went elsewhere): the window keeps the capture,
+// which must not end the new gesture.
+TEST_F(EditorInput, APressDuringADragStartsTheNextDrag) {
+    setValue(kSlayId, 0.5);
+    setLocked(false);
+    press(kGain.x, kGain.y);
+    press(kDrive.x, kDrive.y);
+    move(kDrive.x, kDrive.y - 20);
+    press(185 + 75, 494); // BODY at 0.5
+    move(185 + 90, 494);
+    release(185 + 90, 494);
+    EXPECT_TRUE(sameCalls(calls(),
+                          {begin(kGainId), end(kGainId), begin(kSlayId), perform(kSlayId, 0.6), end(kSlayId),
+                           begin(kBodyId), perform(kBodyId, 0.5), perform(kBodyId, 0.6), end(kBodyId)},
+                          1e-6)); // the slider moves in single precision
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(EditorInput, LosingTheCaptureEndsTheDrag) {
     const struct {
         const char* what;

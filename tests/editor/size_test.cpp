@@ -71,6 +71,14 @@ TEST_F(EditorSize, OnSizeTakesTheRectangleAndTheSmallerScale) {
     }
     EXPECT_EQ(view->onSize(nullptr), kInvalidArgument);
     EXPECT_EQ(view->checkSizeConstraint(nullptr), kInvalidArgument);
+
+    // A corner too close to the largest coordinate for the size moves back instead of overflowing.
+    ViewRect distant(3056, INT_MAX - 1, 2080, 0);
+    ASSERT_EQ(view->checkSizeConstraint(&distant), kResultOk);
+    EXPECT_EQ(distant.left, 3056);
+    EXPECT_EQ(distant.top, INT_MAX - 764);
+    EXPECT_EQ(distant.right, 3056 + 520);
+    EXPECT_EQ(distant.bottom, INT_MAX);
 }
 
 TEST_F(EditorSize, ContentScaleAsksTheFrameForTheScaledSize) {

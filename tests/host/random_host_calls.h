@@ -8,6 +8,7 @@
 #include "pluginterfaces/vst/vsttypes.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <variant>
@@ -38,6 +39,27 @@ public:
 private:
     std::uint64_t state;
 };
+
+// Which seeds a run takes: first to last, or from first on until `seconds` have passed when that is
+// positive. The environment may name the seeds ("5000-9000" or one seed) or a time in seconds.
+struct Plan {
+    std::uint64_t first, last;
+    double seconds;
+};
+inline Plan planFromEnvironment(std::uint64_t sequences, const char* seedsVariable, const char* secondsVariable) {
+    Plan plan{1, sequences, 0};
+    if (const char* seeds = std::getenv(seedsVariable)) {
+        char* end = nullptr;
+        plan.first = plan.last = std::strtoull(seeds, &end, 10);
+        if (*end == '-')
+            plan.last = std::strtoull(end + 1, nullptr, 10);
+    }
+    if (const char* seconds = std::getenv(secondsVariable)) {
+        plan.seconds = std::atof(seconds);
+        plan.last = ~std::uint64_t(0);
+    }
+    return plan;
+}
 
 // What the host knows of the component between calls; it decides which calls are legal next.
 struct HostState {

@@ -471,33 +471,14 @@ std::string report(IPluginFactory* factory, std::uint64_t seed, const Sequence& 
     return out.str();
 }
 
-struct Plan {
-    std::uint64_t first = 1, last = VARNTESK_RANDOM_HOST_SEQUENCES;
-    double seconds = 0; // > 0: run seeds from `first` until the time is up
-};
-
-Plan planFromEnvironment() {
-    Plan plan;
-    if (const char* seeds = std::getenv("VARNTESK_RANDOM_HOST_SEEDS")) {
-        char* end = nullptr;
-        plan.first = plan.last = std::strtoull(seeds, &end, 10);
-        if (*end == '-')
-            plan.last = std::strtoull(end + 1, nullptr, 10);
-    }
-    if (const char* seconds = std::getenv("VARNTESK_RANDOM_HOST_SECONDS")) {
-        plan.seconds = std::atof(seconds);
-        plan.last = ~std::uint64_t(0);
-    }
-    return plan;
-}
-
 TEST(RandomHost, EverySequenceKeepsTheModel) {
     ASSERT_TRUE(module().loaded());
     ASSERT_TRUE(module().enter());
     Owned<IPluginFactory> factory(module().factory());
     ASSERT_NE(factory, nullptr);
 
-    const Plan plan = planFromEnvironment();
+    const Plan plan = planFromEnvironment(VARNTESK_RANDOM_HOST_SEQUENCES, "VARNTESK_RANDOM_HOST_SEEDS",
+                                          "VARNTESK_RANDOM_HOST_SECONDS");
     const bool soak = plan.seconds > 0 || std::getenv("VARNTESK_RANDOM_HOST_SEEDS");
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
