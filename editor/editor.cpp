@@ -100,9 +100,9 @@ public:
         windowClass.hInstance = instance;
         windowClass.lpszClassName = kWindowClass;
         RegisterClassExW(&windowClass); // already there while another view is open: that one serves
-        window = CreateWindowExW(0, kWindowClass, kLockedText, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                                 rect.right - rect.left, rect.bottom - rect.top, static_cast<HWND>(parent), nullptr,
-                                 instance, this);
+        window = CreateWindowExW(0, kWindowClass, input.locked() ? kLockedText : kUnlockedText,
+                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, rect.right - rect.left,
+                                 rect.bottom - rect.top, static_cast<HWND>(parent), nullptr, instance, this);
         if (!window)
             return kResultFalse;
         systemWindow = parent;

@@ -100,8 +100,7 @@ struct ViewModel {
     ViewRect rect{0, 0, 520, 764};
     double scale = 1.0;
     bool locked = true;
-    bool textLocked = true; // a new window says locked whatever the lock holds; a toggle says what it did
-    ParamID open = kNone;   // the open gesture
+    ParamID open = kNone; // the open gesture
     bool frameSet = false;
 };
 
@@ -311,8 +310,8 @@ private:
         const SIZE client = clientSize(window);
         if (client.cx != size.getWidth() || client.cy != size.getHeight())
             fail("window: " + std::to_string(client.cx) + " x " + std::to_string(client.cy) + ", view " + text(size));
-        if (windowText(window) != (s.model.textLocked ? L"Norvel VarnTesk; manual detents locked"
-                                                      : L"Norvel VarnTesk; manual detents unlocked"))
+        if (windowText(window) !=
+            (s.model.locked ? L"Norvel VarnTesk; manual detents locked" : L"Norvel VarnTesk; manual detents unlocked"))
             fail("window text: not the lock's state");
     }
 
@@ -401,7 +400,6 @@ private:
             const bool hwnd = type && std::strcmp(type, "HWND") == 0;
             const bool attaches = good && hwnd && !m.window;
             expectResult("attached", view.attached(parent, type), attaches ? kResultOk : kResultFalse);
-            m.textLocked = m.textLocked || attaches;
             m.window = m.window || attaches;
             return;
         }
@@ -683,7 +681,6 @@ private:
         switch (hitAt(x, y, index, target)) {
         case Hit::Lock:
             m.locked = !m.locked;
-            m.textLocked = m.locked;
             break;
         case Hit::LoFi:
             one(s, kLoFiId, s.controller->getParamNormalized(kLoFiId) >= 0.5 ? 0.0 : 1.0);
