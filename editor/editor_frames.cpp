@@ -9,6 +9,9 @@ namespace kt514::vst3 {
 
 namespace {
 constexpr std::uint32_t kClearColor = 0xFF08090A; // opaque, so premultiplied as it stands
+// Below this scale the parts' boxes are a few pixels, and the pens' and texts' smallest sizes outgrow
+// them: a change there redraws the whole (small) frame.
+constexpr double kSmallestPartScale = 0.25;
 } // namespace
 
 // Sizes the three layers. When memory runs out all of them are released and the size is forgotten,
@@ -51,22 +54,28 @@ void EditorFrames::draw(Pixels& pixels, const EditorPicture& picture, EditorPart
         draw(pixels, [&](norvel::design::Canvas& c) { drawEditorParts(c, picture, parts); });
 }
 
+PixelRect EditorFrames::redrawAll(const EditorPicture& picture) {
+    controls_ = background_;
+    draw(controls_, picture, partsOf(EditorLayer::Controls));
+    frame_ = controls_;
+    draw(frame_, picture, partsOf(EditorLayer::Reading));
+    shown_ = picture;
+    return {0, 0, width_, height_};
+}
+
 PixelRect EditorFrames::update(int newWidth, int newHeight, double newScale, const EditorPicture& picture) {
     if (newWidth != width_ || newHeight != height_ || newScale != scale_) {
         if (!allocate(newWidth, newHeight))
             return {};
         scale_ = newScale;
         draw(background_, drawEditorBackground);
-        controls_ = background_;
-        draw(controls_, picture, partsOf(EditorLayer::Controls));
-        frame_ = controls_;
-        draw(frame_, picture, partsOf(EditorLayer::Reading));
-        shown_ = picture;
-        return {0, 0, width_, height_};
+        return redrawAll(picture);
     }
     const FrameChange change = frameChange(shown_, picture, scale_, width_, height_);
     if (change.empty())
         return {};
+    if (scale_ < kSmallestPartScale)
+        return redrawAll(picture);
     copy(background_, controls_, change.controls);
     draw(controls_, picture, change.controlParts);
     copy(controls_, frame_, change.frame);

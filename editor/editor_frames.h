@@ -35,6 +35,7 @@ private:
     // The design drawn at the scale.
     void draw(Pixels& pixels, const std::function<void(norvel::design::Canvas&)>& design) const;
     void draw(Pixels& pixels, const EditorPicture& picture, EditorParts parts) const;
+    PixelRect redrawAll(const EditorPicture& picture);
 
     int width_ = 0;
     int height_ = 0;

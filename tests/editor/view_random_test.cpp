@@ -793,42 +793,65 @@ norvel::host::Module& module() {
     return loaded;
 }
 
-TEST(ViewRandomHost, EverySequenceKeepsTheModel) {
+// Runs the sequences of the seeds `next` hands out until it hands out none, each against the model, with the
+// built module loaded and GDI+ running for the fresh renders.
+template <typename NextSeed> void runSequences(NextSeed next) {
     ASSERT_TRUE(module().loaded()) << module().loadError();
     ASSERT_TRUE(module().enter());
     Owned<IPluginFactory> factory(module().factory());
     ASSERT_NE(factory, nullptr);
-    // The fresh renders draw with GDI+ in this program.
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
 
-    const randomhost::Plan plan = randomhost::planFromEnvironment(
-        VARNTESK_VIEW_RANDOM_SEQUENCES, "VARNTESK_VIEW_RANDOM_SEEDS", "VARNTESK_VIEW_RANDOM_SECONDS");
     const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    std::uint64_t sequences = 0, failures = 0;
+    std::uint64_t sequences = 0, failures = 0, first = 0, last = 0;
     Session::Counts counts;
-    for (std::uint64_t seed = plan.first; seed <= plan.last && (plan.seconds <= 0 || elapsed() < plan.seconds);
-         ++seed) {
+    for (std::optional<std::uint64_t> nextSeed = next(failures); nextSeed; nextSeed = next(failures)) {
+        const std::uint64_t seed = *nextSeed;
         Session session(*factory, seed);
+        first = sequences ? first : seed;
+        last = seed;
         ++sequences;
         if (auto fault = session.run(counts)) {
             ++failures;
             ADD_FAILURE() << "seed " << seed << " (rerun with VARNTESK_VIEW_RANDOM_SEEDS=" << seed << "): " << *fault;
-            if (plan.seconds <= 0 && !std::getenv("VARNTESK_VIEW_RANDOM_SEEDS"))
-                break;
         }
     }
-    std::cout << "view random host: " << sequences << " sequences, seeds " << plan.first << " to "
-              << plan.first + sequences - 1 << ", " << counts.steps << " steps (" << counts.messages
-              << " window messages, " << counts.edits << " host edits), " << counts.pictures << " pictures ("
-              << counts.pixels / 1000000.0 << " Mpixels) compared, " << failures << " failing, " << elapsed() << " s\n";
+    std::cout << "view random host: " << sequences << " sequences, seeds " << first << " to " << last << ", "
+              << counts.steps << " steps (" << counts.messages << " window messages, " << counts.edits
+              << " host edits), " << counts.pictures << " pictures (" << counts.pixels / 1000000.0
+              << " Mpixels) compared, " << failures << " failing, "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s\n";
     Gdiplus::GdiplusShutdown(token);
     factory.reset();
     EXPECT_TRUE(module().exit());
+}
+
+TEST(ViewRandomHost, EverySequenceKeepsTheModel) {
+    const randomhost::Plan plan = randomhost::planFromEnvironment(
+        VARNTESK_VIEW_RANDOM_SEQUENCES, "VARNTESK_VIEW_RANDOM_SEEDS", "VARNTESK_VIEW_RANDOM_SECONDS");
+    const bool stopAtFirstFault = plan.seconds <= 0 && !std::getenv("VARNTESK_VIEW_RANDOM_SEEDS");
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t seed = plan.first;
+    runSequences([&](std::uint64_t failures) -> std::optional<std::uint64_t> {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (seed > plan.last || (plan.seconds > 0 && elapsed >= plan.seconds) || (stopAtFirstFault && failures))
+            return std::nullopt;
+        return seed++;
+    });
+}
+
+// Seeds that once found a fault: a corner near the largest coordinate (25), a press during a drag (79),
+// a window made again while unlocked (544), a view a few pixels tall (123, 1870).
+TEST(ViewRandomHost, SeedsThatFoundFaultsStayFixed) {
+    const std::uint64_t seeds[] = {25, 79, 123, 544, 1870};
+    std::size_t i = 0;
+    runSequences([&](std::uint64_t) -> std::optional<std::uint64_t> {
+        if (i == std::size(seeds))
+            return std::nullopt;
+        return seeds[i++];
+    });
 }
 
 } // namespace
