@@ -8,10 +8,7 @@
 #include "editor/editor_frames.h"
 #include "editor/editor_input.h"
 #include "editor/editor_layout.h"
-#include "editor/view_size.h"
-
-#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
-#include "public.sdk/source/common/pluginview.h"
+#include "editor/scalable_view.h"
 
 #include <windows.h>
 
@@ -65,7 +62,7 @@ private:
     ULONG_PTR token = 0;
 };
 
-class Editor : public CPluginView, public IPlugViewContentScaleSupport, private InputWindow {
+class Editor : public ScalableView, private InputWindow {
 public:
     explicit Editor(EditorConnection* owner) : component(owner) {
         component->addRef();
@@ -125,38 +122,10 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API onSize(ViewRect* size) override {
-        if (!size)
-            return kInvalidArgument;
-        const tresult fit = sizeFits(*size);
-        if (fit == kResultOk)
-            applySize(*size);
-        return fit;
-    }
-
-    tresult PLUGIN_API checkSizeConstraint(ViewRect* proposal) override {
-        if (!proposal)
-            return kInvalidArgument;
-        constrainToScale(*proposal, scale);
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
-        ViewRect proposal;
-        if (!sizeForContentScale(factor, proposal))
-            return kInvalidArgument;
-        if (plugFrame && plugFrame->resizeView(this, &proposal) != kResultOk)
-            return kResultFalse;
-        const tresult fit = sizeFits(proposal);
-        if (fit == kResultOk)
-            applySize(proposal);
-        return fit;
-    }
-
     static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    void applySize(const ViewRect& size) {
+    void applySize(const ViewRect& size) override {
         rect = size;
         const int width = size.right - size.left, height = size.bottom - size.top;
         scale = scaleForSize(size);
@@ -223,7 +192,6 @@ private:
     HINSTANCE instance = codeModule();
     GdiRuntime gdi;
     EditorFrames frames;
-    double scale = 1.0;
     EditorInput input{*component, *this};
 };
 

@@ -9,11 +9,8 @@
 
 #include "editor/editor_frames.h"
 #include "editor/editor_input.h"
-#include "editor/view_size.h"
+#include "editor/scalable_view.h"
 #include "editor/x11/double_click.h"
-
-#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
-#include "public.sdk/source/common/pluginview.h"
 
 #include <xcb/xcb.h>
 
@@ -61,11 +58,7 @@ bool takesFramePixels(xcb_connection_t* connection, const xcb_screen_t& screen) 
     return false;
 }
 
-class Editor : public CPluginView,
-               public IPlugViewContentScaleSupport,
-               public Linux::IEventHandler,
-               public Linux::ITimerHandler,
-               private InputWindow {
+class Editor : public ScalableView, public Linux::IEventHandler, public Linux::ITimerHandler, private InputWindow {
 public:
     explicit Editor(EditorConnection* owner) : component(owner) {
         component->addRef();
@@ -112,34 +105,6 @@ public:
         close();
         systemWindow = nullptr;
         return kResultOk;
-    }
-
-    tresult PLUGIN_API onSize(ViewRect* size) override {
-        if (!size)
-            return kInvalidArgument;
-        const tresult fit = sizeFits(*size);
-        if (fit == kResultOk)
-            applySize(*size);
-        return fit;
-    }
-
-    tresult PLUGIN_API checkSizeConstraint(ViewRect* proposal) override {
-        if (!proposal)
-            return kInvalidArgument;
-        constrainToScale(*proposal, scale);
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
-        ViewRect proposal;
-        if (!sizeForContentScale(factor, proposal))
-            return kInvalidArgument;
-        if (plugFrame && plugFrame->resizeView(this, &proposal) != kResultOk)
-            return kResultFalse;
-        const tresult fit = sizeFits(proposal);
-        if (fit == kResultOk)
-            applySize(proposal);
-        return fit;
     }
 
     // IEventHandler: the connection's socket has data.
@@ -315,7 +280,7 @@ private:
         grabbed = false;
     }
 
-    void applySize(const ViewRect& size) {
+    void applySize(const ViewRect& size) override {
         rect = size;
         const int width = size.right - size.left, height = size.bottom - size.top;
         scale = scaleForSize(size);
@@ -381,7 +346,6 @@ private:
     std::uint8_t depth = 24;
     bool grabbed = false;
     PixelRect exposed; // asked for by the server, not yet sent
-    double scale = 1.0;
     DoubleClick clicks;
     EditorFrames frames;
     EditorInput input{*component, *this};
