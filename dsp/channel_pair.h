@@ -54,6 +54,20 @@ struct Processor::ChannelPair {
             y1 = y;
             return y;
         }
+
+        // tick in two steps, for a run whose inputs are known in advance. Its sum is evaluated left to right, so its
+        // first three terms, which need only inputs, can be summed for a block of frames at once, given the block of
+        // inputs and those one and two frames before; feedBack then adds the outputs' terms frame by frame.
+        template <typename Block> Block feedForward(Block x, Block oneBefore, Block twoBefore) const {
+            using lanes::spread;
+            return (spread<Block>(b0) * x + spread<Block>(b1) * oneBefore) + spread<Block>(b2) * twoBefore;
+        }
+        Pair feedBack(Pair feedForwardSum) {
+            const Pair y = lanes::flushSubnormal(feedForwardSum - a1 * y1 - a2 * y2);
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
     };
 
     // PeakHoldEnvelope::tick per lane; the hold counters are held as doubles (exact for these small counts).
@@ -85,10 +99,13 @@ struct Processor::ChannelPair {
             const Pair aboveFloor = magnitude < PeakHoldEnvelope::kSilenceFloor ? Pair{} : magnitude;
             // While holding, the input is below the envelope, so only a frame that does not hold can rise.
             const auto rising = envelope < aboveFloor;
-            const Pair d = holding ? envelope : aboveFloor;
             holdCounter = rising ? holdSamples : holding ? holdCounter - 1.0 : holdCounter;
-            envelope = lanes::flushSubnormalOfNonNegative(envelope * (rising ? keepAttack : keepRelease) +
-                                                          d * (rising ? attack : release));
+            // The three envelopes a frame can lead to, each by the scalar tick's operations in its order: choosing
+            // last keeps the envelope's own recursion to a multiplication, an addition and two choices.
+            const Pair risen = envelope * keepAttack + aboveFloor * attack;
+            const Pair held = envelope * keepRelease + envelope * release;
+            const Pair released = envelope * keepRelease + aboveFloor * release;
+            envelope = lanes::flushSubnormalOfNonNegative(rising ? risen : holding ? held : released);
         }
     };
 

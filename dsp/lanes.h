@@ -4,9 +4,10 @@
 // one instruction per operation. Each lane operation is the IEEE operation of the scalar code, so the
 // results are bit-identical to it.
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <limits>
+#include <type_traits>
 
 namespace kt514::lanes {
 
@@ -80,5 +81,104 @@ inline Pair withinFloatRange(Pair x) {
 inline Pair maximum(Pair a, Pair b) {
     return _mm_max_pd(b, a);
 }
+
+// minpd and maxpd(b, a) per element of a block, as above: (a < b) ? a : b and (b > a) ? b : a, NaN included.
+template <typename Block> [[gnu::always_inline]] inline Block minimum(Block a, Block b) {
+    return a < b ? a : b;
+}
+template <typename Block> [[gnu::always_inline]] inline Block maximum(Block a, Block b) {
+    return b > a ? b : a;
+}
+
+// Blocks of frames of a channel pair, frame k's channels in elements 2k and 2k + 1. The steps of the chain that do
+// not feed back on themselves run on blocks, one instruction per operation for the whole block: a Pair (one frame) in
+// the baseline build, a Two in the AVX build, a Four in the AVX-512 build. Every element is computed by the IEEE
+// operation of the scalar code, so the bits are the same.
+using Two = double __attribute__((vector_size(32)));
+using TwoMask = long long __attribute__((vector_size(32)));
+using Four = double __attribute__((vector_size(64)));
+
+template <typename Block> constexpr int kFramesIn = sizeof(Block) / sizeof(Pair);
+
+// N samples of one channel side by side, as the host's buffers hold them.
+template <typename Sample, int N> struct Samples;
+template <> struct Samples<double, 2> { using type = double __attribute__((vector_size(16))); };
+template <> struct Samples<double, 4> { using type = double __attribute__((vector_size(32))); };
+template <> struct Samples<float, 2> { using type = float __attribute__((vector_size(8))); };
+template <> struct Samples<float, 4> { using type = float __attribute__((vector_size(16))); };
+
+// The pair in every frame of a block.
+template <typename Block> [[gnu::always_inline]] inline Block spread(Pair p) {
+    if constexpr (kFramesIn<Block> == 1)
+        return p;
+    else if constexpr (kFramesIn<Block> == 2)
+        return __builtin_shufflevector(p, p, 0, 1, 0, 1);
+    else
+        return __builtin_shufflevector(p, p, 0, 1, 0, 1, 0, 1, 0, 1);
+}
+template <typename Block> [[gnu::always_inline]] inline Block spread(double x) {
+    return spread<Block>(broadcast(x));
+}
+
+// Each frame's channels swapped: adding it to the block gives every frame its channels' sum in both lanes.
+template <typename Block> [[gnu::always_inline]] inline Block channelsSwapped(Block b) {
+    if constexpr (kFramesIn<Block> == 1)
+        return __builtin_shufflevector(b, b, 1, 0);
+    else if constexpr (kFramesIn<Block> == 2)
+        return __builtin_shufflevector(b, b, 1, 0, 3, 2);
+    else
+        return __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+// Channel 0 of each frame in both of its lanes.
+template <typename Block> [[gnu::always_inline]] inline Block channelZeroInBoth(Block b) {
+    if constexpr (kFramesIn<Block> == 1)
+        return __builtin_shufflevector(b, b, 0, 0);
+    else if constexpr (kFramesIn<Block> == 2)
+        return __builtin_shufflevector(b, b, 0, 0, 2, 2);
+    else
+        return __builtin_shufflevector(b, b, 0, 0, 2, 2, 4, 4, 6, 6);
+}
+
+// The pair versions above, for two frames. The subnormal flush has no branch: over two frames, testing costs as much
+// as flushing.
+[[gnu::always_inline]] inline Two magnitude(Two x) {
+    return reinterpret_cast<Two>(reinterpret_cast<TwoMask>(x) & 0x7fffffffffffffffll);
+}
+[[gnu::always_inline]] inline Two flushSubnormal(Two x) {
+    const Two m = magnitude(x);
+    return ((m < 2.2250738585072014e-308) & (m != 0.0)) ? Two{} : x;
+}
+[[gnu::always_inline]] inline Two usableInput(Two x) {
+    constexpr double kLargestInput = 1e100;
+    const Two clamped = minimum(maximum(x, spread<Two>(-kLargestInput)), spread<Two>(kLargestInput));
+    return magnitude(x) <= 1.7976931348623157e308 ? clamped : Two{};
+}
+[[gnu::always_inline]] inline Two withinFloatRange(Two x) {
+    constexpr double kLargestFloat = std::numeric_limits<float>::max();
+    return minimum(maximum(x, spread<Two>(-kLargestFloat)), spread<Two>(kLargestFloat));
+}
+
+// The same for four frames, written with AVX-512's mask instructions: GCC 12 turns choices on 64-byte vectors into
+// scalar code by itself. Only code compiled for AVX-512 may call these, and only inlined: a Four passed between
+// functions built for different instruction sets travels differently.
+#define KT514_AVX512 [[gnu::target("avx512f,avx512vl,avx512dq")]]
+KT514_AVX512 inline Four magnitude(Four x) {
+    return _mm512_abs_pd(x);
+}
+// vfpclasspd picks out the subnormals (class bit 5) in one instruction; zeros keep their sign.
+KT514_AVX512 inline Four flushSubnormal(Four x) {
+    return _mm512_mask_mov_pd(x, _mm512_fpclass_pd_mask(x, 0x20), _mm512_setzero_pd());
+}
+KT514_AVX512 inline Four usableInput(Four x) {
+    constexpr double kLargestInput = 1e100;
+    const Four clamped = minimum(maximum(x, spread<Four>(-kLargestInput)), spread<Four>(kLargestInput));
+    const __mmask8 finite = _mm512_cmp_pd_mask(magnitude(x), spread<Four>(1.7976931348623157e308), _CMP_LE_OQ);
+    return _mm512_maskz_mov_pd(finite, clamped);
+}
+KT514_AVX512 inline Four withinFloatRange(Four x) {
+    constexpr double kLargestFloat = std::numeric_limits<float>::max();
+    return minimum(maximum(x, spread<Four>(-kLargestFloat)), spread<Four>(kLargestFloat));
+}
+#undef KT514_AVX512
 
 } // namespace kt514::lanes

@@ -3,6 +3,8 @@
 #include "dsp/channel_pair.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 namespace kt514 {
@@ -56,15 +58,18 @@ struct MeterRun {
             return _mm_unpacklo_pd(source, source);
         return (source + _mm_shuffle_pd(source, source, 1)) * 0.5;
     }
-    void tick(lanes::Pair x) noexcept { value = lanes::flushSubnormalOfNonNegative(next(lanes::magnitude(x))); }
+    // Takes what the meter hears as a magnitude.
+    void tick(lanes::Pair magnitude) noexcept { value = lanes::flushSubnormalOfNonNegative(next(magnitude)); }
     // For gain factors, which lie in [kLowestGainFactor, 1]: such an x is its own magnitude, and the new value is
     // at least x times the coefficient, which is 0 or at least 2^-53, so it is never subnormal.
     void tickGainFactor(lanes::Pair x) noexcept { value = next(x); }
 
 private:
     lanes::Pair next(lanes::Pair a) const noexcept {
-        const auto rises = a > value;
-        return (rises ? keepAttack : keepRelease) * value + a * (rises ? attack : release);
+        // Both candidates by the scalar tick's operations: choosing last keeps the recursion short.
+        const lanes::Pair risen = keepAttack * value + a * attack;
+        const lanes::Pair released = keepRelease * value + a * release;
+        return a > value ? risen : released;
     }
 };
 
@@ -85,7 +90,7 @@ void Processor::ChannelState::clear() noexcept {
 // What __builtin_cpu_supports reports takes the OS into account: it needs the OS to save the wider registers.
 Processor::InstructionSet Processor::widestInstructionSet() {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
         return InstructionSet::Avx512;
     if (__builtin_cpu_supports("avx"))
         return InstructionSet::Avx;
@@ -272,240 +277,490 @@ Processor::Biquad Processor::makeLowShelf(double frequencyHz, double q, double g
 }
 
 // Runs are cut where the module section or the lo-fi stage stops, so that within a run each of them either
-// runs for every frame or for none.
+// runs for every frame or for none, and where the module's fade-in ends, so that it fades in every frame of a run or
+// in none.
 int Processor::nextRunLength(std::uint64_t remaining) const noexcept {
     std::int32_t length = remaining < kRunLength ? static_cast<std::int32_t>(remaining) : kRunLength;
     if (moduleFade_ > 0) {
         if (!moduleActive_)
             length = std::min(length, moduleFade_);
+        else if (moduleFade_ < kModuleFadeLength)
+            length = std::min(length, kModuleFadeLength - moduleFade_);
         if (loFiFade_ > 0 && !loFiActive_)
             length = std::min(length, loFiFade_);
     }
     return length;
 }
 
-struct Processor::RunBuffers {
-    lanes::Pair dry[kRunLength];
-    lanes::Pair gained[kRunLength];
-    lanes::Pair coloured[kRunLength]; // after the lo-fi stage, while it runs
-    lanes::Pair gainFactor[kRunLength];
+// The chain runs over a block in runs of up to kRunLength frames. Frame by frame it is one long dependency chain, too
+// long for the processor to overlap enough frames by itself, so each run goes through it in passes over per-frame
+// buffers. The steps that feed back on themselves (the filters' outputs, the envelopes, the meter) run frame by frame;
+// every step between them works on blocks of frames. Runs are pipelined: the loop that runs the detector over one
+// run also runs the body shelf and the meter over the run before, so that these four recursions overlap. Every state
+// still sees exactly the per-frame sequence of operations, so the results are the same as frame by frame.
+struct Processor::Run {
+    template <int Channels, typename Sample, int MeterMode, typename Block> class Passes {
+        using Pair = lanes::Pair;
+        static constexpr int kStep = lanes::kFramesIn<Block>;
+
+        // Per-frame pairs. Frames of history come first, whose last two are a filter's inputs before the run where
+        // they feed its feed-forward sums, and padding last, so that a block can start at any frame of the run. Each
+        // block of the run lies in one cache line.
+        struct Frames {
+            static constexpr int kHistory = 4;
+            alignas(64) double values[2 * (kHistory + kRunLength + kStep - 1)];
+
+            [[gnu::always_inline]] Pair pair(int frame) const { return block<Pair>(frame); }
+            [[gnu::always_inline]] void setPair(int frame, Pair p) { setBlock(frame, p); }
+            template <typename B> [[gnu::always_inline]] B block(int frame) const {
+                B b;
+                std::memcpy(&b, values + 2 * (kHistory + frame), sizeof b);
+                return b;
+            }
+            template <typename B> [[gnu::always_inline]] void setBlock(int frame, B b) {
+                std::memcpy(values + 2 * (kHistory + frame), &b, sizeof b);
+            }
+        };
+
+    public:
+        struct Buffers {
+            Frames dry, gained, coloured, sums, gainFactor, driven, shaped, heard;
+            Frames inputGain, drive, mix, dryShare, moduleShare, bypassShare;
+        };
+
+        // No run.
+        Passes() = default;
+        // A run of `count` frames through the given buffers. The buffers live apart from the object, which holds
+        // only what the loops read: stores to the buffers then cannot alias it, and the compiler keeps it in
+        // registers.
+        [[gnu::always_inline]] Passes(Processor& processor, ChannelPair& working, Buffers& buffers, Stages running,
+                                      int count)
+            : p_(&processor), working_(&working), b_(&buffers), running_(running), count_(count),
+              glides_(moving(processor.inputGain_) || moving(processor.drive_) || moving(processor.mix_)) {}
+
+        [[gnu::always_inline]] bool empty() const { return count_ == 0; }
+
+        // Everything up to the detector: the smoothers' glides, the inputs, the lo-fi stage, the detector shelf's
+        // feed-forward sums, and the module's fade.
+        [[gnu::always_inline]] void prepare(const Sample* left, const Sample* right) {
+            if (glides_)
+                glide();
+            readInputs(left, right);
+            if (running_ == Stages::InputOnly)
+                return;
+            if (running_ == Stages::All)
+                runLoFi();
+            sumFeedForward(working_->detectorShelf, coloured());
+            // Runs end where the module's fade does, so it either fades in every frame of a run or in none.
+            moduleFades_ = !(p_->moduleActive_ && p_->moduleFade_ >= kModuleFadeLength);
+            if (moduleFades_)
+                fadeModule();
+        }
+
+        // The detector over this run, and, when there is one, the body shelf and the meter over the run before, in
+        // one loop.
+        [[gnu::always_inline]] void detect(Passes& before) {
+            ChannelPair::BiquadPair shelf = working_->detectorShelf;
+            ChannelPair::PeakHoldPair detector = working_->detector;
+            ChannelPair::BiquadPair body = working_->bodyShelf;
+            MeterRun meter(meterState());
+            const Pair bias = lanes::broadcast(p_->detectorBias_);
+            const int both = before.empty() ? 0 : std::min(count_, before.count_);
+            // Two frames an iteration, so that the filters' histories move through registers without copies.
+#pragma GCC unroll 2
+            for (int f = 0; f < both; ++f) {
+                detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
+                gainFactor_().setPair(f, detector.envelope);
+                before.shapeFrame(f, body, meter);
+            }
+#pragma GCC unroll 2
+            for (int f = both; f < count_; ++f) {
+                detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
+                gainFactor_().setPair(f, detector.envelope);
+            }
+            working_->detectorShelf = shelf;
+            working_->detector = detector;
+            if (!before.empty()) {
+                for (int f = both; f < before.count_; ++f)
+                    before.shapeFrame(f, body, meter);
+                before.endShaping(body, meter);
+            }
+            clearPadding(gainFactor_());
+        }
+
+        // Gain factors from the envelopes, the drive, and the body shelf's feed-forward sums, by blocks.
+        [[gnu::always_inline]] void reduceAndDrive() {
+            const Block drive = lanes::spread<Block>(driveAtRest_);
+            const Frames& input = coloured();
+            for (int f = 0; f < count_; f += kStep) {
+                // 1 while the envelope is at or below the threshold: threshold / e is then at least 1 (infinite for
+                // e = 0), so capping at 1 gives what testing e would, for every envelope that is a number.
+                const Block gainFactor = lanes::minimum(
+                    lanes::maximum(lanes::spread<Block>(kLimitThreshold) / gainFactor_().template block<Block>(f),
+                                   lanes::spread<Block>(kLowestGainFactor)),
+                    lanes::spread<Block>(1.0));
+                gainFactor_().setBlock(f, gainFactor);
+                if (MeterMode == 1)
+                    heard_().setBlock(f, heard(gainFactor));
+                driven_().setBlock(f, lanes::flushSubnormal((input.template block<Block>(f) * gainFactor) *
+                                                            smoothed(b_->drive, drive, f)));
+            }
+            p_->channels_[0].gainFactor = gainFactor_().pair(count_ - 1)[0];
+            if (Channels == 2)
+                p_->channels_[1].gainFactor = gainFactor_().pair(count_ - 1)[1];
+            // The detector's sums are spent: the body shelf's take their place.
+            sumFeedForward(working_->bodyShelf, driven_());
+        }
+
+        // The body shelf and the meter alone, for the last run before the pipeline empties.
+        [[gnu::always_inline]] void shape() {
+            ChannelPair::BiquadPair body = working_->bodyShelf;
+            MeterRun meter(meterState());
+#pragma GCC unroll 2
+            for (int f = 0; f < count_; ++f)
+                shapeFrame(f, body, meter);
+            endShaping(body, meter);
+        }
+
+        // The clipper, the module's cross-fade and the mix, by blocks, into the outputs, and the meter where it could
+        // not run beside the body shelf.
+        [[gnu::always_inline]] void finish(Sample* left, Sample* right) {
+            writeOutputs(left, right);
+            if (MeterMode == 2 || running_ == Stages::InputOnly)
+                runMeter();
+        }
+
+    private:
+        [[gnu::always_inline]] void shapeFrame(int f, ChannelPair::BiquadPair& body, MeterRun& meter) {
+            shaped_().setPair(f, body.feedBack(sums_().pair(f)));
+            if (MeterMode == 0)
+                meter.tick(heard_().pair(f));
+            else if (MeterMode == 1)
+                meter.tickGainFactor(heard_().pair(f));
+        }
+        [[gnu::always_inline]] void endShaping(const ChannelPair::BiquadPair& body, const MeterRun& meter) {
+            clearPadding(shaped_());
+            // The feed-forward history was set when the sums were made; only the outputs' history is this loop's.
+            working_->bodyShelf.y1 = body.y1;
+            working_->bodyShelf.y2 = body.y2;
+            if (MeterMode != 2)
+                meter.store(meterState());
+        }
+
+        // The smoothers' values for each frame while they glide.
+        [[gnu::always_inline]] void glide() {
+            OnePole inputGain = p_->inputGain_, drive = p_->drive_, mix = p_->mix_;
+            for (int f = 0; f < count_; ++f) {
+                b_->inputGain.setPair(f, lanes::broadcast(inputGain.tick()));
+                if (running_ != Stages::InputOnly)
+                    b_->drive.setPair(f, lanes::broadcast(drive.tick()));
+                const double m = mix.tick();
+                b_->mix.setPair(f, lanes::broadcast(m));
+                b_->dryShare.setPair(f, lanes::broadcast(1.0 - m));
+            }
+            for (Frames* frames : {&b_->inputGain, &b_->drive, &b_->mix, &b_->dryShare})
+                clearPadding(*frames);
+            p_->inputGain_ = inputGain;
+            p_->drive_ = drive;
+            p_->mix_ = mix;
+        }
+        // A smoother's values for a block of frames: those of its glide, or its resting value.
+        [[gnu::always_inline]] Block smoothed(const Frames& glide, Block resting, int f) const {
+            return glides_ ? glide.template block<Block>(f) : resting;
+        }
+
+        // The input frames of a block, in mono channel 0 in both lanes; frames past the run are 0.
+        [[gnu::always_inline]] Block inputBlock(const Sample* left, const Sample* right, int f) const {
+            const Sample* second = Channels == 2 ? right : left;
+            if constexpr (kStep == 1) {
+                return Pair{static_cast<double>(left[f]), static_cast<double>(second[f])};
+            } else {
+                using Samples = typename lanes::Samples<Sample, kStep>::type;
+                using Doubles = typename lanes::Samples<double, kStep>::type;
+                Samples l{}, r{};
+                if (f + kStep <= count_) {
+                    std::memcpy(&l, left + f, sizeof l);
+                    std::memcpy(&r, second + f, sizeof r);
+                } else {
+                    for (int k = 0; f + k < count_; ++k) {
+                        l[k] = left[f + k];
+                        r[k] = second[f + k];
+                    }
+                }
+                const Doubles dl = __builtin_convertvector(l, Doubles), dr = __builtin_convertvector(r, Doubles);
+                if constexpr (kStep == 2)
+                    return __builtin_shufflevector(dl, dr, 0, 2, 1, 3);
+                else
+                    return __builtin_shufflevector(dl, dr, 0, 4, 1, 5, 2, 6, 3, 7);
+            }
+        }
+
+        // What the meter hears of each frame of a block, in both lanes: channel 0 in mono, the channels' average in
+        // stereo (each lane adds the same two values, so both hold the same sum), averaged before the magnitude is
+        // taken so that opposite stereo samples cancel.
+        [[gnu::always_inline]] static Block heard(Block source) {
+            if (Channels == 1)
+                return lanes::channelZeroInBoth(source);
+            return (source + lanes::channelsSwapped(source)) * 0.5;
+        }
+
+        // A NaN, infinite or overflowing sample would poison every recursive state after it, so the whole chain, dry
+        // path included, hears it as 0 or clamped. In mono the second lane repeats the first: its results are
+        // discarded, and a lane of zeros would keep the subnormal tests on their slower path.
+        [[gnu::always_inline]] void readInputs(const Sample* left, const Sample* right) {
+            // The resting values, taken now: by the time a pipelined run ends, the next run may have moved them.
+            driveAtRest_ = p_->drive_.value;
+            mixAtRest_ = p_->mix_.value;
+            const Block gain = lanes::spread<Block>(p_->inputGain_.value);
+            for (int f = 0; f < count_; f += kStep) {
+                const Block dry = lanes::usableInput(inputBlock(left, right, f));
+                const Block gained = lanes::flushSubnormal(dry * smoothed(b_->inputGain, gain, f));
+                b_->dry.setBlock(f, dry);
+                b_->gained.setBlock(f, gained);
+                if (MeterMode == 0)
+                    heard_().setBlock(f, lanes::magnitude(heard(gained)));
+            }
+        }
+
+        // The lo-fi filter and its cross-fade with the unfiltered signal, frame by frame: its five recursions
+        // overlap.
+        [[gnu::always_inline]] void runLoFi() {
+            ChannelPair::LoFiPair loFi = working_->loFi;
+            std::int32_t fade = p_->loFiFade_;
+            const bool on = p_->loFiActive_;
+            // Fully faded in, the fade stays where it is and its weights with it.
+            const bool fades = !(on && fade >= kLoFiFadeLength);
+            Pair filteredShare = lanes::broadcast(1.0);
+            Pair gainedShare = lanes::broadcast(0.0);
+            for (int f = 0; f < count_; ++f) {
+                const Pair gained = b_->gained.pair(f);
+                const Pair filtered = loFi.tick(gained);
+                if (fades) {
+                    fade = on ? std::min(fade, kLoFiFadeLength - 1) + 1 : std::max(fade, 1) - 1;
+                    const double w = static_cast<double>(fade) / kLoFiFadeLength;
+                    filteredShare = lanes::broadcast(w);
+                    gainedShare = lanes::broadcast(1.0 - w);
+                }
+                // Fully faded in, filtered * 1 is filtered, itself flushed, and the gained share adds a zero: the sum
+                // is never subnormal.
+                b_->coloured.setPair(f, fades ? lanes::flushSubnormal(filtered * filteredShare + gained * gainedShare)
+                                              : filtered + gained * gainedShare);
+            }
+            clearPadding(b_->coloured);
+            working_->loFi = loFi;
+            p_->loFiFade_ = fade;
+        }
+
+        // A section's feed-forward sums over the run, by blocks, from inputs whose history the section supplies;
+        // afterwards the section keeps the run's last two inputs as its history.
+        [[gnu::always_inline]] void sumFeedForward(ChannelPair::BiquadPair& section, Frames& inputs) {
+            inputs.setPair(-2, section.x2);
+            inputs.setPair(-1, section.x1);
+            const ChannelPair::BiquadPair coefficients = section;
+            for (int f = 0; f < count_; f += kStep)
+                sums_().setBlock(f, coefficients.feedForward(inputs.template block<Block>(f),
+                                                             inputs.template block<Block>(f - 1),
+                                                             inputs.template block<Block>(f - 2)));
+            section.x2 = inputs.pair(count_ - 2);
+            section.x1 = inputs.pair(count_ - 1);
+        }
+
+        // The module's cross-fade weights for each frame of a run in which it fades.
+        [[gnu::always_inline]] void fadeModule() {
+            std::int32_t fade = p_->moduleFade_;
+            const bool on = p_->moduleActive_;
+            for (int f = 0; f < count_; ++f) {
+                fade = on ? fade + 1 : std::max(fade - 1, 0);
+                const double w = static_cast<double>(fade) / kModuleFadeLength;
+                b_->moduleShare.setPair(f, lanes::broadcast(w));
+                b_->bypassShare.setPair(f, lanes::broadcast(1.0 - w));
+            }
+            clearPadding(b_->moduleShare);
+            clearPadding(b_->bypassShare);
+            p_->moduleFade_ = fade;
+        }
+
+        [[gnu::always_inline]] void writeOutputs(Sample* left, Sample* right) {
+            const Block mix = lanes::spread<Block>(mixAtRest_);
+            const Block dryShare = lanes::spread<Block>(1.0 - mixAtRest_);
+            for (int f = 0; f < count_; f += kStep) {
+                Block blended = b_->gained.template block<Block>(f);
+                if (running_ != Stages::InputOnly) {
+                    const Block y = shaped_().template block<Block>(f);
+                    // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own. Its
+                    // denominator (0.25 y) y + 1 is exactly 1 for every |y| below 1e-8, so squaring max(|y|, 1e-100)
+                    // gives the same bits while sparing the subnormal squares that a decaying y would make: each
+                    // costs a microcode assist on many processors, for thousands of frames after the input falls
+                    // silent.
+                    const Block squared = lanes::maximum(lanes::magnitude(y), lanes::spread<Block>(1e-100));
+                    const Block processed = y / ((0.25 * squared) * squared + 1.0);
+                    blended = moduleFades_
+                                  ? lanes::flushSubnormal(processed * b_->moduleShare.template block<Block>(f) +
+                                                          coloured().template block<Block>(f) *
+                                                              b_->bypassShare.template block<Block>(f))
+                                  : processed;
+                }
+                const Block out =
+                    lanes::flushSubnormal(blended * smoothed(b_->mix, mix, f) +
+                                          b_->dry.template block<Block>(f) * smoothed(b_->dryShare, dryShare, f));
+                writeBlock(left, right, f, out);
+                if (MeterMode == 2)
+                    heard_().setBlock(f, lanes::magnitude(heard(out)));
+            }
+        }
+
+        // A block's output frames that lie in the run; floats rounded per element, as each would be on its own,
+        // after bounding so that none overflows.
+        [[gnu::always_inline]] void writeBlock(Sample* left, Sample* right, int f, Block out) const {
+            if (std::is_same_v<Sample, float>)
+                out = lanes::withinFloatRange(out);
+            if constexpr (kStep > 1) {
+                if (f + kStep <= count_) {
+                    using Samples = typename lanes::Samples<Sample, kStep>::type;
+                    using Doubles = typename lanes::Samples<double, kStep>::type;
+                    Doubles dl, dr;
+                    if constexpr (kStep == 2) {
+                        dl = __builtin_shufflevector(out, out, 0, 2);
+                        dr = __builtin_shufflevector(out, out, 1, 3);
+                    } else {
+                        dl = __builtin_shufflevector(out, out, 0, 2, 4, 6);
+                        dr = __builtin_shufflevector(out, out, 1, 3, 5, 7);
+                    }
+                    const Samples l = __builtin_convertvector(dl, Samples), r = __builtin_convertvector(dr, Samples);
+                    std::memcpy(left + f, &l, sizeof l);
+                    if (Channels == 2)
+                        std::memcpy(right + f, &r, sizeof r);
+                    return;
+                }
+            }
+            for (int k = 0; k < kStep && f + k < count_; ++k) {
+                left[f + k] = static_cast<Sample>(out[2 * k]);
+                if (Channels == 2)
+                    right[f + k] = static_cast<Sample>(out[2 * k + 1]);
+            }
+        }
+
+        // The meter alone, frame by frame: it follows the output, or the module is off and only its frozen gain
+        // factors remain for the reduction meter.
+        [[gnu::always_inline]] void runMeter() {
+            MeterRun meter(meterState());
+            const Pair heardFrozen =
+                MeterRun::heard<Channels>(Pair{p_->channels_[0].gainFactor, p_->channels_[1].gainFactor});
+            for (int f = 0; f < count_; ++f) {
+                if (MeterMode == 1)
+                    meter.tickGainFactor(heardFrozen);
+                else
+                    meter.tick(heard_().pair(f));
+            }
+            meter.store(meterState());
+        }
+
+        [[gnu::always_inline]] MeterEnvelope& meterState() const {
+            return MeterMode == 1 ? p_->reductionMeter_ : p_->levelMeter_;
+        }
+        [[gnu::always_inline]] Frames& coloured() const {
+            return running_ == Stages::All ? b_->coloured : b_->gained;
+        }
+        [[gnu::always_inline]] Frames& sums_() const {
+            return b_->sums;
+        }
+        [[gnu::always_inline]] Frames& gainFactor_() const {
+            return b_->gainFactor;
+        }
+        [[gnu::always_inline]] Frames& driven_() const {
+            return b_->driven;
+        }
+        [[gnu::always_inline]] Frames& shaped_() const {
+            return b_->shaped;
+        }
+        [[gnu::always_inline]] Frames& heard_() const {
+            return b_->heard;
+        }
+
+        // Frames past the run in its last block are made 0, so that no step reads a value that was never written.
+        [[gnu::always_inline]] void clearPadding(Frames& frames) const {
+            for (int f = count_; f % kStep != 0; ++f)
+                frames.setPair(f, Pair{});
+        }
+
+        Processor* p_ = nullptr;
+        ChannelPair* working_ = nullptr;
+        Buffers* b_ = nullptr;
+        Stages running_ = Stages::InputOnly;
+        int count_ = 0;
+        bool glides_ = false;
+        bool moduleFades_ = false;
+        double driveAtRest_ = 0.0;
+        double mixAtRest_ = 0.0;
+    };
 };
 
-// The chain runs in two passes over runs of up to kRunLength frames: frame by frame it is one long
-// dependency chain, and a frame's work is too large for the processor to overlap enough frames by itself.
-// The first pass runs the input gain, the lo-fi stage and the detector; the second the drive, body shelf,
-// clipper, module cross-fade, mix and meter. Every state still sees exactly the per-frame sequence of
-// operations, so the results are the same as frame by frame.
-template <int Channels, typename Sample, Processor::Stages Running, bool Glides>
-[[gnu::always_inline]] inline void Processor::detectRun(ChannelPair& working, const Sample* inputLeft,
-                                                        const Sample* inputRight, RunBuffers& run, int count) noexcept {
-    using lanes::broadcast;
-    using lanes::flushSubnormal;
-    using lanes::Pair;
-    OnePole inputGain = inputGain_;
-    Pair g = broadcast(inputGain.value);
-    std::int32_t loFiFade = loFiFade_;
-    const bool loFiOn = loFiActive_;
-    // Fully faded in, the fade stays where it is and its weights with it.
-    const bool loFiFades = !(loFiOn && loFiFade >= kLoFiFadeLength);
-    Pair filteredShare = broadcast(1.0);
-    Pair gainedShare = broadcast(0.0);
-    const Pair bias = broadcast(detectorBias_);
-    // Each pass works on local copies of the filters it runs, so that they stay in registers: stores through the
-    // run's buffers or the output pointers could otherwise alias them. Copying only those is cheaper than copying
-    // the whole pair.
-    ChannelPair::LoFiPair loFi = working.loFi;
-    ChannelPair::BiquadPair detectorShelf = working.detectorShelf;
-    ChannelPair::PeakHoldPair detector = working.detector;
-    // Two frames an iteration, so that the filter histories move through registers without copies.
-#pragma GCC unroll 2
-    for (int i = 0; i < count; ++i) {
-        // A NaN, infinite or overflowing sample would poison every recursive state after it, so the whole
-        // chain, dry path included, hears it as 0 or clamped. In mono the second lane repeats the first: its
-        // results are discarded, and a lane of zeros would keep the subnormal tests on their slower path.
-        const double left = static_cast<double>(inputLeft[i]);
-        run.dry[i] = lanes::usableInput(Pair{left, Channels == 2 ? static_cast<double>(inputRight[i]) : left});
-        if (Glides)
-            g = broadcast(inputGain.tick());
-        const Pair gained = flushSubnormal(run.dry[i] * g);
-        run.gained[i] = gained;
-        if (Running == Stages::InputOnly)
-            continue;
-        Pair coloured = gained;
-        if (Running == Stages::All) {
-            const Pair filtered = loFi.tick(gained);
-            if (loFiFades) {
-                loFiFade = loFiOn ? std::min(loFiFade, kLoFiFadeLength - 1) + 1 : std::max(loFiFade, 1) - 1;
-                const double w = static_cast<double>(loFiFade) / kLoFiFadeLength;
-                filteredShare = broadcast(w);
-                gainedShare = broadcast(1.0 - w);
-            }
-            // Fully faded in, filtered * 1 is filtered, itself flushed, and the gained share adds a zero: the sum
-            // is never subnormal.
-            coloured = loFiFades ? flushSubnormal(filtered * filteredShare + gained * gainedShare)
-                                 : filtered + gained * gainedShare;
-            run.coloured[i] = coloured;
-        }
-        detector.tick(detectorShelf.tick(coloured) + bias);
-        // 1 while the envelope is at or below the threshold: threshold / e is then at least 1 (infinite for
-        // e = 0), so capping at 1 gives what testing e would, for every envelope that is a number.
-        run.gainFactor[i] =
-            _mm_min_pd(lanes::maximum(broadcast(kLimitThreshold) / detector.envelope, broadcast(kLowestGainFactor)),
-                       broadcast(1.0));
-    }
-    inputGain_ = inputGain;
-    loFiFade_ = loFiFade;
-    if (Running == Stages::All)
-        working.loFi = loFi;
-    working.detectorShelf = detectorShelf;
-    working.detector = detector;
-}
-
-template <int Channels, typename Sample, Processor::Stages Running, int MeterMode, bool Glides>
-[[gnu::always_inline]] inline void Processor::shapeRun(ChannelPair& working, const RunBuffers& run, Sample* outputLeft,
-                                                       Sample* outputRight, int count) noexcept {
-    using lanes::broadcast;
-    using lanes::flushSubnormal;
-    using lanes::Pair;
-    const Pair* coloured = Running == Stages::All ? run.coloured : run.gained;
-    OnePole drive = drive_;
-    Pair d = broadcast(drive.value);
-    OnePole mix = mix_;
-    Pair m = broadcast(mix.value);
-    Pair dryShare = broadcast(1.0 - mix.value);
-    std::int32_t moduleFade = moduleFade_;
-    const bool moduleOn = moduleActive_;
-    // While the section stands still, the frozen gain factors still feed the reduction meter.
-    const Pair frozenGainFactor = {channels_[0].gainFactor, channels_[1].gainFactor};
-    MeterEnvelope& meterState = MeterMode == 1 ? reductionMeter_ : levelMeter_;
-    MeterRun meter(meterState);
-    // A local copy of the filter, and two frames an iteration, as in detectRun.
-    ChannelPair::BiquadPair bodyShelf = working.bodyShelf;
-#pragma GCC unroll 2
-    for (int i = 0; i < count; ++i) {
-        Pair blended = run.gained[i];
-        if (Running != Stages::InputOnly) {
-            if (Glides)
-                d = broadcast(drive.tick());
-            const Pair y = bodyShelf.tick(flushSubnormal((coloured[i] * run.gainFactor[i]) * d));
-            // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own. Its
-            // denominator (0.25 y) y + 1 is exactly 1 for every |y| below 1e-8, so squaring max(|y|, 1e-100) gives
-            // the same bits while sparing the subnormal squares that a decaying y would make: each costs a
-            // microcode assist on many processors, for thousands of frames after the input falls silent.
-            const Pair squared = lanes::maximum(lanes::magnitude(y), broadcast(1e-100));
-            const Pair processed = y / ((0.25 * squared) * squared + 1.0);
-            if (moduleOn && moduleFade >= kModuleFadeLength) {
-                blended = processed;
-            } else {
-                moduleFade = moduleOn ? moduleFade + 1 : std::max(moduleFade - 1, 0);
-                const double w = static_cast<double>(moduleFade) / kModuleFadeLength;
-                blended = flushSubnormal(processed * w + coloured[i] * (1.0 - w));
-            }
-        }
-        if (Glides) {
-            const double value = mix.tick();
-            m = broadcast(value);
-            dryShare = broadcast(1.0 - value);
-        }
-        const Pair out = flushSubnormal(blended * m + run.dry[i] * dryShare);
-        if constexpr (std::is_same_v<Sample, float>) {
-            // Both lanes rounded to float by one instruction, as each would be on its own.
-            const __m128 stored = _mm_cvtpd_ps(lanes::withinFloatRange(out));
-            outputLeft[i] = stored[0];
-            if (Channels == 2)
-                outputRight[i] = stored[1];
+template <int Channels, typename Sample, int MeterMode, typename Block>
+[[gnu::always_inline]] inline void Processor::processFrames(const Sample* inputLeft, const Sample* inputRight,
+                                                            Sample* outputLeft, Sample* outputRight,
+                                                            std::uint64_t count) noexcept {
+    using Passes = Run::Passes<Channels, Sample, MeterMode, Block>;
+    typename Passes::Buffers buffers[2];
+    ChannelPair working(channels_);
+    // The run whose body shelf, outputs and meter are still to come, and where its outputs go.
+    Passes pending;
+    Sample* pendingLeft = nullptr;
+    Sample* pendingRight = nullptr;
+    const auto finishPending = [&]() __attribute__((always_inline)) {
+        pending.shape();
+        pending.finish(pendingLeft, pendingRight);
+        pending = Passes();
+    };
+    for (std::uint64_t done = 0, run = 0; done < count; ++run) {
+        const int length = nextRunLength(count - done);
+        const Stages running = moduleFade_ <= 0 ? Stages::InputOnly : loFiFade_ <= 0 ? Stages::Module : Stages::All;
+        Passes passes(*this, working, buffers[run % 2], running, length);
+        passes.prepare(inputLeft + done, Channels == 2 ? inputRight + done : nullptr);
+        Sample* left = outputLeft + done;
+        Sample* right = Channels == 2 ? outputRight + done : nullptr;
+        if (running == Stages::InputOnly) {
+            // Without the module section there is no detector to pair the pending run with: it ends first.
+            if (!pending.empty())
+                finishPending();
+            passes.finish(left, right);
         } else {
-            outputLeft[i] = out[0];
-            if (Channels == 2)
-                outputRight[i] = out[1];
+            passes.detect(pending);
+            if (!pending.empty())
+                pending.finish(pendingLeft, pendingRight);
+            passes.reduceAndDrive();
+            pending = passes;
+            pendingLeft = left;
+            pendingRight = right;
         }
-        // Averaged before the magnitude is taken: opposite stereo samples cancel.
-        const Pair source = MeterMode == 0                 ? run.gained[i]
-                            : MeterMode == 2               ? out
-                            : Running == Stages::InputOnly ? frozenGainFactor
-                                                           : run.gainFactor[i];
-        const Pair x = MeterRun::heard<Channels>(source);
-        if (MeterMode == 1)
-            meter.tickGainFactor(x);
-        else
-            meter.tick(x);
+        done += static_cast<std::uint64_t>(length);
     }
-    working.bodyShelf = bodyShelf;
-    drive_ = drive;
-    mix_ = mix;
-    moduleFade_ = moduleFade;
-    meter.store(meterState);
-    if (Running != Stages::InputOnly) {
-        channels_[0].gainFactor = run.gainFactor[count - 1][0];
-        if (Channels == 2)
-            channels_[1].gainFactor = run.gainFactor[count - 1][1];
-    }
+    if (!pending.empty())
+        finishPending();
+    working.store(channels_, Channels);
 }
 
-template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
-[[gnu::always_inline]] inline void Processor::processRun(ChannelPair& working, const Sample* inputLeft,
-                                                         const Sample* inputRight, Sample* outputLeft,
-                                                         Sample* outputRight, int count) noexcept {
-    RunBuffers run;
-    if (moving(inputGain_) || moving(drive_) || moving(mix_)) {
-        detectRun<Channels, Sample, Running, true>(working, inputLeft, inputRight, run, count);
-        shapeRun<Channels, Sample, Running, MeterMode, true>(working, run, outputLeft, outputRight, count);
-    } else {
-        detectRun<Channels, Sample, Running, false>(working, inputLeft, inputRight, run, count);
-        shapeRun<Channels, Sample, Running, MeterMode, false>(working, run, outputLeft, outputRight, count);
-    }
-}
-
-template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
-void Processor::processRunBaseline(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight,
-                                   Sample* outputLeft, Sample* outputRight, int count) noexcept {
-    processRun<Channels, Sample, Running, MeterMode>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+template <int Channels, typename Sample, int MeterMode>
+void Processor::processFramesBaseline(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
+                                      Sample* outputRight, std::uint64_t count) noexcept {
+    processFrames<Channels, Sample, MeterMode, lanes::Pair>(inputLeft, inputRight, outputLeft, outputRight, count);
 }
 
 // The same operations in the same order as the baseline build, so the same bits: AVX has no fused
 // multiply-add, and its three-operand forms only save the register copies that SSE2's two-operand forms need.
-template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
-[[gnu::target("avx")]] void Processor::processRunAvx(ChannelPair& working, const Sample* inputLeft,
-                                                     const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
-                                                     int count) noexcept {
-    processRun<Channels, Sample, Running, MeterMode>(working, inputLeft, inputRight, outputLeft, outputRight, count);
+template <int Channels, typename Sample, int MeterMode>
+[[gnu::target("avx")]] void Processor::processFramesAvx(const Sample* inputLeft, const Sample* inputRight,
+                                                        Sample* outputLeft, Sample* outputRight,
+                                                        std::uint64_t count) noexcept {
+    processFrames<Channels, Sample, MeterMode, lanes::Two>(inputLeft, inputRight, outputLeft, outputRight, count);
 }
 
-// The same operations again, with AVX-512's 32 registers, which hold the filters' coefficients and histories
-// that the 16 of AVX have to keep in memory.
-template <int Channels, typename Sample, Processor::Stages Running, int MeterMode>
-[[gnu::target("avx512f,avx512vl")]] void Processor::processRunAvx512(ChannelPair& working, const Sample* inputLeft,
-                                                                     const Sample* inputRight, Sample* outputLeft,
-                                                                     Sample* outputRight, int count) noexcept {
-    processRun<Channels, Sample, Running, MeterMode>(working, inputLeft, inputRight, outputLeft, outputRight, count);
-}
-
-template <int Channels, typename Sample, Processor::Stages Running>
-void Processor::processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
-                           Sample* outputRight, int count) noexcept {
-    const auto run = [&](auto meterMode) {
-        constexpr int kMode = decltype(meterMode)::value;
-        switch (instructionSet_) {
-        case InstructionSet::Avx512:
-            return processRunAvx512<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft,
-                                                                      outputRight, count);
-        case InstructionSet::Avx:
-            return processRunAvx<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft,
-                                                                   outputRight, count);
-        case InstructionSet::Baseline:
-            break;
-        }
-        processRunBaseline<Channels, Sample, Running, kMode>(working, inputLeft, inputRight, outputLeft, outputRight,
-                                                             count);
-    };
-    switch (meterMode()) {
-    case 0:
-        return run(std::integral_constant<int, 0>{});
-    case 1:
-        return run(std::integral_constant<int, 1>{});
-    default:
-        return run(std::integral_constant<int, 2>{});
-    }
+// The same operations again, four frames at a time, with AVX-512's 32 registers, which hold the filters'
+// coefficients and histories that the 16 of AVX have to keep in memory.
+template <int Channels, typename Sample, int MeterMode>
+[[gnu::target("avx512f,avx512vl,avx512dq")]] void
+Processor::processFramesAvx512(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
+                               Sample* outputRight, std::uint64_t count) noexcept {
+    processFrames<Channels, Sample, MeterMode, lanes::Four>(inputLeft, inputRight, outputLeft, outputRight, count);
 }
 
 template <int Channels, typename Sample>
@@ -520,23 +775,26 @@ void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, 
         }
         return;
     }
-    ChannelPair working(channels_);
-    for (std::uint64_t done = 0; done < count;) {
-        const int length = nextRunLength(count - done);
-        const Sample* right = Channels == 2 ? inputRight + done : nullptr;
-        Sample* outRight = Channels == 2 ? outputRight + done : nullptr;
-        if (moduleFade_ <= 0)
-            processRun<Channels, Sample, Stages::InputOnly>(working, inputLeft + done, right, outputLeft + done,
-                                                            outRight, length);
-        else if (loFiFade_ <= 0)
-            processRun<Channels, Sample, Stages::Module>(working, inputLeft + done, right, outputLeft + done, outRight,
-                                                         length);
-        else
-            processRun<Channels, Sample, Stages::All>(working, inputLeft + done, right, outputLeft + done, outRight,
-                                                      length);
-        done += static_cast<std::uint64_t>(length);
+    const auto run = [&](auto meterMode) {
+        constexpr int kMode = decltype(meterMode)::value;
+        switch (instructionSet_) {
+        case InstructionSet::Avx512:
+            return processFramesAvx512<Channels, Sample, kMode>(inputLeft, inputRight, outputLeft, outputRight, count);
+        case InstructionSet::Avx:
+            return processFramesAvx<Channels, Sample, kMode>(inputLeft, inputRight, outputLeft, outputRight, count);
+        case InstructionSet::Baseline:
+            break;
+        }
+        processFramesBaseline<Channels, Sample, kMode>(inputLeft, inputRight, outputLeft, outputRight, count);
+    };
+    switch (meterMode()) {
+    case 0:
+        return run(std::integral_constant<int, 0>{});
+    case 1:
+        return run(std::integral_constant<int, 1>{});
+    default:
+        return run(std::integral_constant<int, 2>{});
     }
-    working.store(channels_, Channels);
 }
 
 void Processor::processMono(const double* input, double* output, std::uint64_t count) noexcept {

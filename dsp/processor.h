@@ -113,30 +113,21 @@ private:
     void processBlock(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                       std::uint64_t count) noexcept;
     int nextRunLength(std::uint64_t remaining) const noexcept;
-    template <int Channels, typename Sample, Stages Running>
-    void processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
-                    Sample* outputRight, int count) noexcept;
-    struct RunBuffers; // what the two passes over a run hand on (processor.cpp)
-    template <int Channels, typename Sample, Stages Running, bool Glides>
-    void detectRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, RunBuffers& run,
-                   int count) noexcept;
-    template <int Channels, typename Sample, Stages Running, int MeterMode, bool Glides>
-    void shapeRun(ChannelPair& working, const RunBuffers& run, Sample* outputLeft, Sample* outputRight,
-                  int count) noexcept;
-    template <int Channels, typename Sample, Stages Running, int MeterMode>
-    void processRun(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
-                    Sample* outputRight, int count) noexcept;
-    // processRun compiled for each instruction set.
-    template <int Channels, typename Sample, Stages Running, int MeterMode>
-    void processRunBaseline(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
-                            Sample* outputRight, int count) noexcept;
-    template <int Channels, typename Sample, Stages Running, int MeterMode>
-    [[gnu::target("avx")]] void processRunAvx(ChannelPair& working, const Sample* inputLeft, const Sample* inputRight,
-                                              Sample* outputLeft, Sample* outputRight, int count) noexcept;
-    template <int Channels, typename Sample, Stages Running, int MeterMode>
-    [[gnu::target("avx512f,avx512vl")]] void processRunAvx512(ChannelPair& working, const Sample* inputLeft,
-                                                              const Sample* inputRight, Sample* outputLeft,
-                                                              Sample* outputRight, int count) noexcept;
+    struct Run; // the passes of the runs through the chain (processor.cpp)
+    // The frames of a block through the chain, and that compiled for each instruction set.
+    template <int Channels, typename Sample, int MeterMode, typename Block>
+    void processFrames(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
+                       std::uint64_t count) noexcept;
+    template <int Channels, typename Sample, int MeterMode>
+    void processFramesBaseline(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
+                               Sample* outputRight, std::uint64_t count) noexcept;
+    template <int Channels, typename Sample, int MeterMode>
+    [[gnu::target("avx")]] void processFramesAvx(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
+                                                 Sample* outputRight, std::uint64_t count) noexcept;
+    template <int Channels, typename Sample, int MeterMode>
+    [[gnu::target("avx512f,avx512vl,avx512dq")]] void
+    processFramesAvx512(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
+                        std::uint64_t count) noexcept;
 
     Parameters parameters_;
     double sampleRate_;
