@@ -70,6 +70,33 @@ struct Processor::ChannelPair {
         }
     };
 
+    // The feed-back steps of two sections side by side, one channel pair in lanes 0 and 1, the other in 2 and 3, for
+    // AVX code: two independent recursions for the instructions of one.
+    struct TwoFeedBacks {
+        using Two = lanes::Two;
+        Two a1, a2, y1, y2;
+
+        TwoFeedBacks(const BiquadPair& first, const BiquadPair& second)
+            : a1(join(first.a1, second.a1)), a2(join(first.a2, second.a2)), y1(join(first.y1, second.y1)),
+              y2(join(first.y2, second.y2)) {}
+        void store(BiquadPair& first, BiquadPair& second) const {
+            first.y1 = low(y1);
+            first.y2 = low(y2);
+            second.y1 = high(y1);
+            second.y2 = high(y2);
+        }
+        // BiquadPair::feedBack for both sections.
+        Two feedBack(Two feedForwardSums) {
+            const Two y = lanes::flushSubnormalInRecursion(feedForwardSums - a1 * y1 - a2 * y2);
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+        static Two join(Pair first, Pair second) { return __builtin_shufflevector(first, second, 0, 1, 2, 3); }
+        static Pair low(Two both) { return __builtin_shufflevector(both, both, 0, 1); }
+        static Pair high(Two both) { return __builtin_shufflevector(both, both, 2, 3); }
+    };
+
     // PeakHoldEnvelope::tick per lane; the hold counters are held as doubles (exact for these small counts).
     // The steps are arranged so that the envelope's own recursion stays short: the two candidate weights
     // (1 - attack, 1 - release) are computed once, and whether the envelope rises is decided from the input

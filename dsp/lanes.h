@@ -158,6 +158,15 @@ template <typename Block> [[gnu::always_inline]] inline Block channelZeroInBoth(
     return minimum(maximum(x, spread<Two>(-kLargestFloat)), spread<Two>(kLargestFloat));
 }
 
+// flushSubnormal for two pairs in a recursion, in AVX code: as for a pair, the common case only tests.
+[[gnu::target("avx")]] inline Two flushSubnormalInRecursion(Two x) {
+    const Two m = magnitude(x);
+    const TwoMask tiny = m < 2.2250738585072014e-308;
+    if (__builtin_expect(_mm256_movemask_pd(reinterpret_cast<__m256d>(tiny)) == 0, 1))
+        return x;
+    return (tiny & (m != 0.0)) ? Two{} : x;
+}
+
 // The same for four frames, written with AVX-512's mask instructions: GCC 12 turns choices on 64-byte vectors into
 // scalar code by itself. Only code compiled for AVX-512 may call these, and only inlined: a Four passed between
 // functions built for different instruction sets travels differently.

@@ -325,7 +325,7 @@ struct Processor::Run {
     public:
         struct Buffers {
             Frames dry, gained, coloured, sums, gainFactor, driven, shaped, heard;
-            Frames inputGain, drive, mix, dryShare, moduleShare, bypassShare;
+            Frames inputGain, drive, mix;
         };
 
         // No run.
@@ -353,8 +353,12 @@ struct Processor::Run {
             sumFeedForward(working_->detectorShelf, coloured());
             // Runs end where the module's fade does, so it either fades in every frame of a run or in none.
             moduleFades_ = !(p_->moduleActive_ && p_->moduleFade_ >= kModuleFadeLength);
-            if (moduleFades_)
-                fadeModule();
+            if (moduleFades_) {
+                // Nor does a fade-out pass 0 within a run: the fade moves by one every frame.
+                fadeFrom_ = p_->moduleFade_;
+                fadeStep_ = p_->moduleActive_ ? 1 : -1;
+                p_->moduleFade_ += fadeStep_ * count_;
+            }
         }
 
         // The detector over this run, and, when there is one, the body shelf and the meter over the run before, in
@@ -367,11 +371,25 @@ struct Processor::Run {
             const Pair bias = lanes::broadcast(p_->detectorBias_);
             const int both = before.empty() ? 0 : std::min(count_, before.count_);
             // Two frames an iteration, so that the filters' histories move through registers without copies.
+            if constexpr (kStep == 1) {
 #pragma GCC unroll 2
-            for (int f = 0; f < both; ++f) {
-                detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
-                gainFactor_().setPair(f, detector.envelope);
-                before.shapeFrame(f, body, meter);
+                for (int f = 0; f < both; ++f) {
+                    detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
+                    gainFactor_().setPair(f, detector.envelope);
+                    before.shapeFrame(f, body, meter);
+                }
+            } else {
+                // In AVX code the two shelves tick together.
+                using Shelves = ChannelPair::TwoFeedBacks;
+                Shelves shelves(shelf, body);
+#pragma GCC unroll 2
+                for (int f = 0; f < both; ++f) {
+                    const lanes::Two y = shelves.feedBack(Shelves::join(sums_().pair(f), before.sums_().pair(f)));
+                    detector.tick(Shelves::low(y) + bias);
+                    gainFactor_().setPair(f, detector.envelope);
+                    before.shapedFrame(f, Shelves::high(y), meter);
+                }
+                shelves.store(shelf, body);
             }
 #pragma GCC unroll 2
             for (int f = both; f < count_; ++f) {
@@ -432,7 +450,10 @@ struct Processor::Run {
 
     private:
         [[gnu::always_inline]] void shapeFrame(int f, ChannelPair::BiquadPair& body, MeterRun& meter) {
-            shaped_().setPair(f, body.feedBack(sums_().pair(f)));
+            shapedFrame(f, body.feedBack(sums_().pair(f)), meter);
+        }
+        [[gnu::always_inline]] void shapedFrame(int f, Pair shaped, MeterRun& meter) {
+            shaped_().setPair(f, shaped);
             if (MeterMode == 0)
                 meter.tick(heard_().pair(f));
             else if (MeterMode == 1)
@@ -456,9 +477,8 @@ struct Processor::Run {
                     b_->drive.setPair(f, lanes::broadcast(drive.tick()));
                 const double m = mix.tick();
                 b_->mix.setPair(f, lanes::broadcast(m));
-                b_->dryShare.setPair(f, lanes::broadcast(1.0 - m));
             }
-            for (Frames* frames : {&b_->inputGain, &b_->drive, &b_->mix, &b_->dryShare})
+            for (Frames* frames : {&b_->inputGain, &b_->drive, &b_->mix})
                 clearPadding(*frames);
             p_->inputGain_ = inputGain;
             p_->drive_ = drive;
@@ -565,19 +585,15 @@ struct Processor::Run {
             section.x1 = inputs.pair(count_ - 1);
         }
 
-        // The module's cross-fade weights for each frame of a run in which it fades.
-        [[gnu::always_inline]] void fadeModule() {
-            std::int32_t fade = p_->moduleFade_;
-            const bool on = p_->moduleActive_;
-            for (int f = 0; f < count_; ++f) {
-                fade = on ? fade + 1 : std::max(fade - 1, 0);
-                const double w = static_cast<double>(fade) / kModuleFadeLength;
-                b_->moduleShare.setPair(f, lanes::broadcast(w));
-                b_->bypassShare.setPair(f, lanes::broadcast(1.0 - w));
+        // The module's cross-fade weight for each frame of a block: its fade position after the frame, over the
+        // fade's length. The positions are small integers, exact as doubles.
+        [[gnu::always_inline]] Block moduleShare(int f) const {
+            Block position = lanes::spread<Block>(static_cast<double>(fadeFrom_ + fadeStep_ * f));
+            for (int k = 0; k < kStep; ++k) {
+                position[2 * k] += fadeStep_ * (k + 1);
+                position[2 * k + 1] += fadeStep_ * (k + 1);
             }
-            clearPadding(b_->moduleShare);
-            clearPadding(b_->bypassShare);
-            p_->moduleFade_ = fade;
+            return position / static_cast<double>(kModuleFadeLength);
         }
 
         [[gnu::always_inline]] void writeOutputs(Sample* left, Sample* right) {
@@ -594,15 +610,17 @@ struct Processor::Run {
                     // silent.
                     const Block squared = lanes::maximum(lanes::magnitude(y), lanes::spread<Block>(1e-100));
                     const Block processed = y / ((0.25 * squared) * squared + 1.0);
-                    blended = moduleFades_
-                                  ? lanes::flushSubnormal(processed * b_->moduleShare.template block<Block>(f) +
-                                                          coloured().template block<Block>(f) *
-                                                              b_->bypassShare.template block<Block>(f))
-                                  : processed;
+                    if (moduleFades_) {
+                        const Block w = moduleShare(f);
+                        blended =
+                            lanes::flushSubnormal(processed * w + coloured().template block<Block>(f) * (1.0 - w));
+                    } else {
+                        blended = processed;
+                    }
                 }
-                const Block out =
-                    lanes::flushSubnormal(blended * smoothed(b_->mix, mix, f) +
-                                          b_->dry.template block<Block>(f) * smoothed(b_->dryShare, dryShare, f));
+                const Block m = smoothed(b_->mix, mix, f);
+                const Block out = lanes::flushSubnormal(blended * m + b_->dry.template block<Block>(f) *
+                                                                          (glides_ ? 1.0 - m : dryShare));
                 writeBlock(left, right, f, out);
                 if (MeterMode == 2)
                     heard_().setBlock(f, lanes::magnitude(heard(out)));
@@ -690,6 +708,8 @@ struct Processor::Run {
         int count_ = 0;
         bool glides_ = false;
         bool moduleFades_ = false;
+        std::int32_t fadeFrom_ = 0;
+        std::int32_t fadeStep_ = 0;
         double driveAtRest_ = 0.0;
         double mixAtRest_ = 0.0;
     };
