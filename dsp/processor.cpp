@@ -440,12 +440,38 @@ struct Processor::Run {
             endShaping(body, meter);
         }
 
-        // The clipper, the module's cross-fade and the mix, by blocks, into the outputs, and the meter where it could
-        // not run beside the body shelf.
+        // The clipper, the module's cross-fade and the mix, by blocks, into the outputs, with the meter where it could
+        // not run beside the body shelf: it follows the output, or the module is off and only its frozen gain factors
+        // remain for the reduction meter. The meter ticks frame by frame within the loop over blocks, so that its
+        // recursion overlaps their work.
         [[gnu::always_inline]] void finish(Sample* left, Sample* right) {
-            writeOutputs(left, right);
+            const Block mix = lanes::spread<Block>(mixAtRest_);
+            const Block dryShare = lanes::spread<Block>(1.0 - mixAtRest_);
+            const auto write = [&](auto metering) __attribute__((always_inline)) {
+                MeterRun meter(meterState());
+                const Pair heardFrozen =
+                    MeterRun::heard<Channels>(Pair{p_->channels_[0].gainFactor, p_->channels_[1].gainFactor});
+                for (int f = 0; f < count_; f += kStep) {
+                    const Block out = outputBlock(f, mix, dryShare);
+                    writeBlock(left, right, f, out);
+                    if (MeterMode == 2)
+                        heard_().setBlock(f, lanes::magnitude(heard(out)));
+                    if (decltype(metering)::value) {
+                        for (int k = 0; k < kStep && f + k < count_; ++k) {
+                            if (MeterMode == 1)
+                                meter.tickGainFactor(heardFrozen);
+                            else
+                                meter.tick(heard_().pair(f + k));
+                        }
+                    }
+                }
+                if (decltype(metering)::value)
+                    meter.store(meterState());
+            };
             if (MeterMode == 2 || running_ == Stages::InputOnly)
-                runMeter();
+                write(std::true_type{});
+            else
+                write(std::false_type{});
         }
 
     private:
@@ -596,35 +622,28 @@ struct Processor::Run {
             return position / static_cast<double>(kModuleFadeLength);
         }
 
-        [[gnu::always_inline]] void writeOutputs(Sample* left, Sample* right) {
-            const Block mix = lanes::spread<Block>(mixAtRest_);
-            const Block dryShare = lanes::spread<Block>(1.0 - mixAtRest_);
-            for (int f = 0; f < count_; f += kStep) {
-                Block blended = b_->gained.template block<Block>(f);
-                if (running_ != Stages::InputOnly) {
-                    const Block y = shaped_().template block<Block>(f);
-                    // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own. Its
-                    // denominator (0.25 y) y + 1 is exactly 1 for every |y| below 1e-8, so squaring max(|y|, 1e-100)
-                    // gives the same bits while sparing the subnormal squares that a decaying y would make: each
-                    // costs a microcode assist on many processors, for thousands of frames after the input falls
-                    // silent.
-                    const Block squared = lanes::maximum(lanes::magnitude(y), lanes::spread<Block>(1e-100));
-                    const Block processed = y / ((0.25 * squared) * squared + 1.0);
-                    if (moduleFades_) {
-                        const Block w = moduleShare(f);
-                        blended =
-                            lanes::flushSubnormal(processed * w + coloured().template block<Block>(f) * (1.0 - w));
-                    } else {
-                        blended = processed;
-                    }
+        // One block of the output: the clipper, the module's cross-fade and the mix.
+        [[gnu::always_inline]] Block outputBlock(int f, Block mix, Block dryShare) const {
+            Block blended = b_->gained.template block<Block>(f);
+            if (running_ != Stages::InputOnly) {
+                const Block y = shaped_().template block<Block>(f);
+                // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own. Its
+                // denominator (0.25 y) y + 1 is exactly 1 for every |y| below 1e-8, so squaring max(|y|, 1e-100)
+                // gives the same bits while sparing the subnormal squares that a decaying y would make: each
+                // costs a microcode assist on many processors, for thousands of frames after the input falls
+                // silent.
+                const Block squared = lanes::maximum(lanes::magnitude(y), lanes::spread<Block>(1e-100));
+                const Block processed = y / ((0.25 * squared) * squared + 1.0);
+                if (moduleFades_) {
+                    const Block w = moduleShare(f);
+                    blended = lanes::flushSubnormal(processed * w + coloured().template block<Block>(f) * (1.0 - w));
+                } else {
+                    blended = processed;
                 }
-                const Block m = smoothed(b_->mix, mix, f);
-                const Block out = lanes::flushSubnormal(blended * m + b_->dry.template block<Block>(f) *
-                                                                          (glides_ ? 1.0 - m : dryShare));
-                writeBlock(left, right, f, out);
-                if (MeterMode == 2)
-                    heard_().setBlock(f, lanes::magnitude(heard(out)));
             }
+            const Block m = smoothed(b_->mix, mix, f);
+            return lanes::flushSubnormal(blended * m +
+                                         b_->dry.template block<Block>(f) * (glides_ ? 1.0 - m : dryShare));
         }
 
         // A block's output frames that lie in the run; floats rounded per element, as each would be on its own,
@@ -656,21 +675,6 @@ struct Processor::Run {
                 if (Channels == 2)
                     right[f + k] = static_cast<Sample>(out[2 * k + 1]);
             }
-        }
-
-        // The meter alone, frame by frame: it follows the output, or the module is off and only its frozen gain
-        // factors remain for the reduction meter.
-        [[gnu::always_inline]] void runMeter() {
-            MeterRun meter(meterState());
-            const Pair heardFrozen =
-                MeterRun::heard<Channels>(Pair{p_->channels_[0].gainFactor, p_->channels_[1].gainFactor});
-            for (int f = 0; f < count_; ++f) {
-                if (MeterMode == 1)
-                    meter.tickGainFactor(heardFrozen);
-                else
-                    meter.tick(heard_().pair(f));
-            }
-            meter.store(meterState());
         }
 
         [[gnu::always_inline]] MeterEnvelope& meterState() const {
