@@ -51,13 +51,6 @@ struct MeterRun {
           value(lanes::broadcast(meter.value)) {}
     void store(Processor::MeterEnvelope& meter) const { meter.value = value[0]; }
 
-    // What the meter hears of a frame, in both lanes: channel 0 in mono, the channels' average in stereo (each
-    // lane adds the same two values, so both hold the same sum).
-    template <int Channels> static lanes::Pair heard(lanes::Pair source) {
-        if (Channels == 1)
-            return _mm_unpacklo_pd(source, source);
-        return (source + _mm_shuffle_pd(source, source, 1)) * 0.5;
-    }
     // Takes what the meter hears as a magnitude.
     void tick(lanes::Pair magnitude) noexcept { value = lanes::flushSubnormalOfNonNegative(next(magnitude)); }
     // For gain factors, which lie in [kLowestGainFactor, 1]: such an x is its own magnitude, and the new value is
@@ -449,8 +442,7 @@ struct Processor::Run {
             const Block dryShare = lanes::spread<Block>(1.0 - mixAtRest_);
             const auto write = [&](auto metering) __attribute__((always_inline)) {
                 MeterRun meter(meterState());
-                const Pair heardFrozen =
-                    MeterRun::heard<Channels>(Pair{p_->channels_[0].gainFactor, p_->channels_[1].gainFactor});
+                const Pair heardFrozen = heard(Pair{p_->channels_[0].gainFactor, p_->channels_[1].gainFactor});
                 for (int f = 0; f < count_; f += kStep) {
                     const Block out = outputBlock(f, mix, dryShare);
                     writeBlock(left, right, f, out);
@@ -541,10 +533,10 @@ struct Processor::Run {
             }
         }
 
-        // What the meter hears of each frame of a block, in both lanes: channel 0 in mono, the channels' average in
-        // stereo (each lane adds the same two values, so both hold the same sum), averaged before the magnitude is
-        // taken so that opposite stereo samples cancel.
-        [[gnu::always_inline]] static Block heard(Block source) {
+        // What the meter hears of each frame of a block or pair, in both lanes: channel 0 in mono, the channels'
+        // average in stereo (each lane adds the same two values, so both hold the same sum), averaged before the
+        // magnitude is taken so that opposite stereo samples cancel.
+        template <typename Lanes> [[gnu::always_inline]] static Lanes heard(Lanes source) {
             if (Channels == 1)
                 return lanes::channelZeroInBoth(source);
             return (source + lanes::channelsSwapped(source)) * 0.5;
