@@ -77,13 +77,13 @@ struct Processor::ChannelPair {
         Two a1, a2, y1, y2;
 
         TwoFeedBacks(const BiquadPair& first, const BiquadPair& second)
-            : a1(join(first.a1, second.a1)), a2(join(first.a2, second.a2)), y1(join(first.y1, second.y1)),
-              y2(join(first.y2, second.y2)) {}
+            : a1(lanes::join(first.a1, second.a1)), a2(lanes::join(first.a2, second.a2)),
+              y1(lanes::join(first.y1, second.y1)), y2(lanes::join(first.y2, second.y2)) {}
         void store(BiquadPair& first, BiquadPair& second) const {
-            first.y1 = low(y1);
-            first.y2 = low(y2);
-            second.y1 = high(y1);
-            second.y2 = high(y2);
+            first.y1 = lanes::low(y1);
+            first.y2 = lanes::low(y2);
+            second.y1 = lanes::high(y1);
+            second.y2 = lanes::high(y2);
         }
         // BiquadPair::feedBack for both sections.
         Two feedBack(Two feedForwardSums) {
@@ -92,47 +92,49 @@ struct Processor::ChannelPair {
             y1 = y;
             return y;
         }
-        static Two join(Pair first, Pair second) { return __builtin_shufflevector(first, second, 0, 1, 2, 3); }
-        static Pair low(Two both) { return __builtin_shufflevector(both, both, 0, 1); }
-        static Pair high(Two both) { return __builtin_shufflevector(both, both, 2, 3); }
     };
 
-    // PeakHoldEnvelope::tick per lane; the hold counters are held as doubles (exact for these small counts).
-    // The steps are arranged so that the envelope's own recursion stays short: the two candidate weights
-    // (1 - attack, 1 - release) are computed once, and whether the envelope rises is decided from the input
-    // directly: a holding frame never rises, because its input is below the envelope. Choices are written as
-    // `mask ? a : b` on lane comparisons, which the AVX build turns into one blend each.
-    struct PeakHoldPair {
-        Pair keepAttack, keepRelease, attack, release;
-        Pair holdSamples, holdCounter, envelope;
+    // PeakHoldEnvelope::tick per lane, for pairs of lanes or two pairs side by side; the hold counters are held as
+    // doubles (exact for these small counts). The steps are arranged so that the envelope's own recursion stays short:
+    // the two candidate weights (1 - attack, 1 - release) are computed once, and whether the envelope rises is decided
+    // from the input directly: a holding frame never rises, because its input is below the envelope. Choices are
+    // written as `mask ? a : b` on lane comparisons, which the AVX build turns into one blend each.
+    template <typename Lanes> struct PeakHoldLanes {
+        Lanes keepAttack, keepRelease, attack, release;
+        Lanes silenceFloor, holdSamples, holdCounter, envelope;
 
-        PeakHoldPair(const PeakHoldEnvelope& c0, const PeakHoldEnvelope& c1)
-            : keepAttack{1.0 - c0.attack, 1.0 - c1.attack}, keepRelease{1.0 - c0.release, 1.0 - c1.release},
-              attack{c0.attack, c1.attack}, release{c0.release, c1.release},
-              holdSamples{static_cast<double>(c0.holdSamples), static_cast<double>(c1.holdSamples)},
-              holdCounter{static_cast<double>(c0.holdCounter), static_cast<double>(c1.holdCounter)}, envelope{
-                                                                                                         c0.envelope,
-                                                                                                         c1.envelope} {}
-        void store(int lane, PeakHoldEnvelope& target) const {
-            target.envelope = envelope[lane];
-            target.holdCounter = static_cast<std::int32_t>(holdCounter[lane]);
-        }
         // The scalar tick flushes x before taking its magnitude. That is left out: a subnormal magnitude
         // compares with the flushed envelope exactly as 0 would, and without a hold it falls below the
         // silence floor.
-        void tick(Pair x) {
-            const Pair magnitude = lanes::magnitude(x);
-            const auto holding = (Pair{} < holdCounter) & (magnitude < envelope);
-            const Pair aboveFloor = magnitude < PeakHoldEnvelope::kSilenceFloor ? Pair{} : magnitude;
+        [[gnu::always_inline]] void tick(Lanes x) {
+            const Lanes magnitude = lanes::magnitude(x);
+            const auto holding = (Lanes{} < holdCounter) & (magnitude < envelope);
+            const Lanes aboveFloor = magnitude < silenceFloor ? Lanes{} : magnitude;
             // While holding, the input is below the envelope, so only a frame that does not hold can rise.
             const auto rising = envelope < aboveFloor;
             holdCounter = rising ? holdSamples : holding ? holdCounter - 1.0 : holdCounter;
             // The three envelopes a frame can lead to, each by the scalar tick's operations in its order: choosing
             // last keeps the envelope's own recursion to a multiplication, an addition and two choices.
-            const Pair risen = envelope * keepAttack + aboveFloor * attack;
-            const Pair held = envelope * keepRelease + envelope * release;
-            const Pair released = envelope * keepRelease + aboveFloor * release;
+            const Lanes risen = envelope * keepAttack + aboveFloor * attack;
+            const Lanes held = envelope * keepRelease + envelope * release;
+            const Lanes released = envelope * keepRelease + aboveFloor * release;
             envelope = lanes::flushSubnormalOfNonNegative(rising ? risen : holding ? held : released);
+        }
+    };
+
+    struct PeakHoldPair : PeakHoldLanes<Pair> {
+        PeakHoldPair(const PeakHoldEnvelope& c0, const PeakHoldEnvelope& c1)
+            : PeakHoldLanes<Pair>{{1.0 - c0.attack, 1.0 - c1.attack},
+                                  {1.0 - c0.release, 1.0 - c1.release},
+                                  {c0.attack, c1.attack},
+                                  {c0.release, c1.release},
+                                  lanes::broadcast(PeakHoldEnvelope::kSilenceFloor),
+                                  {static_cast<double>(c0.holdSamples), static_cast<double>(c1.holdSamples)},
+                                  {static_cast<double>(c0.holdCounter), static_cast<double>(c1.holdCounter)},
+                                  {c0.envelope, c1.envelope}} {}
+        void store(int lane, PeakHoldEnvelope& target) const {
+            target.envelope = envelope[lane];
+            target.holdCounter = static_cast<std::int32_t>(holdCounter[lane]);
         }
     };
 

@@ -158,6 +158,17 @@ template <typename Block> [[gnu::always_inline]] inline Block channelZeroInBoth(
     return minimum(maximum(x, spread<Two>(-kLargestFloat)), spread<Two>(kLargestFloat));
 }
 
+// Two pairs side by side, and each of them.
+[[gnu::always_inline]] inline Two join(Pair first, Pair second) {
+    return __builtin_shufflevector(first, second, 0, 1, 2, 3);
+}
+[[gnu::always_inline]] inline Pair low(Two both) {
+    return __builtin_shufflevector(both, both, 0, 1);
+}
+[[gnu::always_inline]] inline Pair high(Two both) {
+    return __builtin_shufflevector(both, both, 2, 3);
+}
+
 // flushSubnormal for two pairs in a recursion, in AVX code: as for a pair, the common case only tests.
 [[gnu::target("avx")]] inline Two flushSubnormalInRecursion(Two x) {
     const Two m = magnitude(x);
@@ -165,6 +176,13 @@ template <typename Block> [[gnu::always_inline]] inline Block channelZeroInBoth(
     if (__builtin_expect(_mm256_movemask_pd(reinterpret_cast<__m256d>(tiny)) == 0, 1))
         return x;
     return (tiny & (m != 0.0)) ? Two{} : x;
+}
+// flushSubnormalOfNonNegative for two pairs in a recursion, in AVX code.
+[[gnu::target("avx")]] inline Two flushSubnormalOfNonNegative(Two x) {
+    const TwoMask tiny = x < 2.2250738585072014e-308;
+    if (__builtin_expect(_mm256_movemask_pd(reinterpret_cast<__m256d>(tiny)) == 0, 1))
+        return x;
+    return flushSubnormalInRecursion(x);
 }
 
 // The same for four frames, written with AVX-512's mask instructions: GCC 12 turns choices on 64-byte vectors into

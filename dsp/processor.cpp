@@ -292,6 +292,26 @@ int Processor::nextRunLength(std::uint64_t remaining) const noexcept {
 // run also runs the body shelf and the meter over the run before, so that these four recursions overlap. Every state
 // still sees exactly the per-frame sequence of operations, so the results are the same as frame by frame.
 struct Processor::Run {
+    // In AVX code the detector's envelope of one run and the meter of the run before tick as one four-lane recursion,
+    // as the two shelves do: the meter's tick is the envelope's without a hold and without a silence floor, which
+    // lanes 2 and 3 get from a hold and a floor of 0. What the meter hears is a magnitude already.
+    struct EnvelopeAndMeter : ChannelPair::PeakHoldLanes<lanes::Two> {
+        EnvelopeAndMeter(const ChannelPair::PeakHoldPair& e, const MeterRun& m)
+            : PeakHoldLanes{lanes::join(e.keepAttack, m.keepAttack),
+                            lanes::join(e.keepRelease, m.keepRelease),
+                            lanes::join(e.attack, m.attack),
+                            lanes::join(e.release, m.release),
+                            lanes::join(e.silenceFloor, lanes::Pair{}),
+                            lanes::join(e.holdSamples, lanes::Pair{}),
+                            lanes::join(e.holdCounter, lanes::Pair{}),
+                            lanes::join(e.envelope, m.value)} {}
+        void store(ChannelPair::PeakHoldPair& e, MeterRun& m) const {
+            e.holdCounter = lanes::low(holdCounter);
+            e.envelope = lanes::low(envelope);
+            m.value = lanes::high(envelope);
+        }
+    };
+
     template <int Channels, typename Sample, int MeterMode, typename Block> class Passes {
         using Pair = lanes::Pair;
         static constexpr int kStep = lanes::kFramesIn<Block>;
@@ -372,17 +392,24 @@ struct Processor::Run {
                     before.shapeFrame(f, body, meter);
                 }
             } else {
-                // In AVX code the two shelves tick together.
-                using Shelves = ChannelPair::TwoFeedBacks;
-                Shelves shelves(shelf, body);
+                // In AVX code the two shelves tick together, and so do the envelope and the meter.
+                ChannelPair::TwoFeedBacks shelves(shelf, body);
+                EnvelopeAndMeter envelopes(detector, meter);
 #pragma GCC unroll 2
                 for (int f = 0; f < both; ++f) {
-                    const lanes::Two y = shelves.feedBack(Shelves::join(sums_().pair(f), before.sums_().pair(f)));
-                    detector.tick(Shelves::low(y) + bias);
-                    gainFactor_().setPair(f, detector.envelope);
-                    before.shapedFrame(f, Shelves::high(y), meter);
+                    const lanes::Two y = shelves.feedBack(lanes::join(sums_().pair(f), before.sums_().pair(f)));
+                    before.shaped_().setPair(f, lanes::high(y));
+                    if constexpr (MeterMode == 2) {
+                        detector.tick(lanes::low(y) + bias);
+                        gainFactor_().setPair(f, detector.envelope);
+                    } else {
+                        envelopes.tick(lanes::join(lanes::low(y) + bias, before.heard_().pair(f)));
+                        gainFactor_().setPair(f, lanes::low(envelopes.envelope));
+                    }
                 }
                 shelves.store(shelf, body);
+                if (MeterMode != 2)
+                    envelopes.store(detector, meter);
             }
 #pragma GCC unroll 2
             for (int f = both; f < count_; ++f) {
