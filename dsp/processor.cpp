@@ -21,7 +21,7 @@ constexpr double kLimitThreshold = 0.0316227766; // -30 dB
 constexpr double kLowestGainFactor = 0.0316227766;
 constexpr std::int32_t kModuleFadeLength = 3000;
 constexpr std::int32_t kLoFiFadeLength = 2000;
-constexpr int kRunLength = 64;
+constexpr int kRunLength = 128;
 // Filters are designed at no more than this share of the sample rate (90 % of the Nyquist frequency): below
 // it every section is stable and well conditioned. The highest design frequency, the 3.5 kHz presence peak,
 // fits from 7778 Hz up, so at audio rates every filter is as designed; lower rates move it down.
@@ -272,8 +272,9 @@ Processor::Biquad Processor::makeLowShelf(double frequencyHz, double q, double g
 // Runs are cut where the module section or the lo-fi stage stops, so that within a run each of them either
 // runs for every frame or for none, and where the module's fade-in ends, so that it fades in every frame of a run or
 // in none.
-int Processor::nextRunLength(std::uint64_t remaining) const noexcept {
-    std::int32_t length = remaining < kRunLength ? static_cast<std::int32_t>(remaining) : kRunLength;
+int Processor::nextRunLength(std::uint64_t remaining, int longest) const noexcept {
+    std::int32_t length =
+        remaining < static_cast<std::uint64_t>(longest) ? static_cast<std::int32_t>(remaining) : longest;
     if (moduleFade_ > 0) {
         if (!moduleActive_)
             length = std::min(length, moduleFade_);
@@ -284,6 +285,18 @@ int Processor::nextRunLength(std::uint64_t remaining) const noexcept {
     }
     return length;
 }
+
+namespace {
+// Runs for a block of `count` frames: longer runs spread their fixed costs over more frames, but the pipeline needs
+// two runs to overlap, so a block is cut into at least two runs of equal length, in whole blocks of four frames.
+// Blocks of up to 64 frames are one run: halves would cost more than they overlap.
+int longestRun(std::uint64_t count) {
+    if (count <= 64)
+        return 64;
+    const std::uint64_t runs = std::max<std::uint64_t>(2, (count + kRunLength - 1) / kRunLength);
+    return static_cast<int>(((count + runs - 1) / runs + 3) / 4 * 4);
+}
+} // namespace
 
 // The chain runs over a block in runs of up to kRunLength frames. Frame by frame it is one long dependency chain, too
 // long for the processor to overlap enough frames by itself, so each run goes through it in passes over per-frame
@@ -754,8 +767,9 @@ template <int Channels, typename Sample, int MeterMode, typename Block>
         pending.finish(pendingLeft, pendingRight);
         pending = Passes();
     };
+    const int longest = longestRun(count);
     for (std::uint64_t done = 0, run = 0; done < count; ++run) {
-        const int length = nextRunLength(count - done);
+        const int length = nextRunLength(count - done, longest);
         const Stages running = moduleFade_ <= 0 ? Stages::InputOnly : loFiFade_ <= 0 ? Stages::Module : Stages::All;
         Passes passes(*this, working, buffers[run % 2], running, length);
         passes.prepare(inputLeft + done, Channels == 2 ? inputRight + done : nullptr);

@@ -112,7 +112,7 @@ private:
     template <int Channels, typename Sample>
     void processBlock(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                       std::uint64_t count) noexcept;
-    int nextRunLength(std::uint64_t remaining) const noexcept;
+    int nextRunLength(std::uint64_t remaining, int longest) const noexcept;
     struct Run; // the passes of the runs through the chain (processor.cpp)
     // The frames of a block through the chain, and that compiled for each instruction set.
     template <int Channels, typename Sample, int MeterMode, typename Block>
