@@ -387,42 +387,67 @@ struct Processor::Run {
             }
         }
 
-        // The detector over this run, and, when there is one, the body shelf and the meter over the run before, in
-        // one loop.
-        [[gnu::always_inline]] void detect(Passes& before) {
+        // The detector over this run, and, when there is one, the body shelf, the meter and the outputs of the run
+        // before, in one loop: each block of the run before is written in the iteration after its last frame is
+        // shaped, so that the outputs' work fills the time the recursions leave.
+        [[gnu::always_inline]] void detect(Passes& before, Sample* beforeLeft, Sample* beforeRight) {
             ChannelPair::BiquadPair shelf = working_->detectorShelf;
             ChannelPair::PeakHoldPair detector = working_->detector;
-            ChannelPair::BiquadPair body = working_->bodyShelf;
-            MeterRun meter(meterState());
             const Pair bias = lanes::broadcast(p_->detectorBias_);
             const int both = before.empty() ? 0 : std::min(count_, before.count_);
-            // Two frames an iteration, so that the filters' histories move through registers without copies.
-            if constexpr (kStep == 1) {
+            if (!before.empty()) {
+                ChannelPair::BiquadPair body = working_->bodyShelf;
+                MeterRun meter(meterState());
+                Writer<MeterMode == 2> writer(before, beforeLeft, beforeRight);
+                int written = 0;
+                if constexpr (kStep == 1) {
+                    // Two frames an iteration, so that the filters' histories move through registers without copies.
 #pragma GCC unroll 2
-                for (int f = 0; f < both; ++f) {
-                    detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
-                    gainFactor_().setPair(f, detector.envelope);
-                    before.shapeFrame(f, body, meter);
-                }
-            } else {
-                // In AVX code the two shelves tick together, and so do the envelope and the meter.
-                ChannelPair::TwoFeedBacks shelves(shelf, body);
-                EnvelopeAndMeter envelopes(detector, meter);
-#pragma GCC unroll 2
-                for (int f = 0; f < both; ++f) {
-                    const lanes::Two y = shelves.feedBack(lanes::join(sums_().pair(f), before.sums_().pair(f)));
-                    before.shaped_().setPair(f, lanes::high(y));
-                    if constexpr (MeterMode == 2) {
-                        detector.tick(lanes::low(y) + bias);
+                    for (int f = 0; f < both; ++f) {
+                        detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
                         gainFactor_().setPair(f, detector.envelope);
-                    } else {
-                        envelopes.tick(lanes::join(lanes::low(y) + bias, before.heard_().pair(f)));
-                        gainFactor_().setPair(f, lanes::low(envelopes.envelope));
+                        before.shapeFrame(f, body, meter);
+                        if (f > 0)
+                            writer.block(f - 1);
+                        written = f;
                     }
+                } else {
+                    // In AVX code the two shelves tick together, and so do the envelope and the meter.
+                    ChannelPair::TwoFeedBacks shelves(shelf, body);
+                    EnvelopeAndMeter envelopes(detector, meter);
+                    const auto frame = [&](int f) __attribute__((always_inline)) {
+                        const lanes::Two y = shelves.feedBack(lanes::join(sums_().pair(f), before.sums_().pair(f)));
+                        before.shaped_().setPair(f, lanes::high(y));
+                        if constexpr (MeterMode == 2) {
+                            detector.tick(lanes::low(y) + bias);
+                            gainFactor_().setPair(f, detector.envelope);
+                        } else {
+                            envelopes.tick(lanes::join(lanes::low(y) + bias, before.heard_().pair(f)));
+                            gainFactor_().setPair(f, lanes::low(envelopes.envelope));
+                        }
+                    };
+                    for (int start = 0; start < both; start += kStep) {
+                        if (start + kStep <= both) {
+                            for (int k = 0; k < kStep; ++k)
+                                frame(start + k);
+                        } else {
+                            for (int f = start; f < both; ++f)
+                                frame(f);
+                        }
+                        if (start > 0)
+                            writer.block(start - kStep);
+                        written = start;
+                    }
+                    shelves.store(shelf, body);
+                    if (MeterMode != 2)
+                        envelopes.store(detector, meter);
                 }
-                shelves.store(shelf, body);
-                if (MeterMode != 2)
-                    envelopes.store(detector, meter);
+                for (int f = both; f < before.count_; ++f)
+                    before.shapeFrame(f, body, meter);
+                before.endShaping(body, meter);
+                for (int f = written; f < before.count_; f += kStep)
+                    writer.block(f);
+                writer.end();
             }
 #pragma GCC unroll 2
             for (int f = both; f < count_; ++f) {
@@ -431,11 +456,6 @@ struct Processor::Run {
             }
             working_->detectorShelf = shelf;
             working_->detector = detector;
-            if (!before.empty()) {
-                for (int f = both; f < before.count_; ++f)
-                    before.shapeFrame(f, body, meter);
-                before.endShaping(body, meter);
-            }
             clearPadding(gainFactor_());
         }
 
@@ -473,32 +493,13 @@ struct Processor::Run {
             endShaping(body, meter);
         }
 
-        // The clipper, the module's cross-fade and the mix, by blocks, into the outputs, with the meter where it could
-        // not run beside the body shelf: it follows the output, or the module is off and only its frozen gain factors
-        // remain for the reduction meter. The meter ticks frame by frame within the loop over blocks, so that its
-        // recursion overlaps their work.
+        // The outputs of the run alone, for a run without the module section or the last run before the pipeline empties.
         [[gnu::always_inline]] void finish(Sample* left, Sample* right) {
-            const Block mix = lanes::spread<Block>(mixAtRest_);
-            const Block dryShare = lanes::spread<Block>(1.0 - mixAtRest_);
             const auto write = [&](auto metering) __attribute__((always_inline)) {
-                MeterRun meter(meterState());
-                const Pair heardFrozen = heard(Pair{p_->channels_[0].gainFactor, p_->channels_[1].gainFactor});
-                for (int f = 0; f < count_; f += kStep) {
-                    const Block out = outputBlock(f, mix, dryShare);
-                    writeBlock(left, right, f, out);
-                    if (MeterMode == 2)
-                        heard_().setBlock(f, lanes::magnitude(heard(out)));
-                    if (decltype(metering)::value) {
-                        for (int k = 0; k < kStep && f + k < count_; ++k) {
-                            if (MeterMode == 1)
-                                meter.tickGainFactor(heardFrozen);
-                            else
-                                meter.tick(heard_().pair(f + k));
-                        }
-                    }
-                }
-                if (decltype(metering)::value)
-                    meter.store(meterState());
+                Writer<decltype(metering)::value> writer(*this, left, right);
+                for (int f = 0; f < count_; f += kStep)
+                    writer.block(f);
+                writer.end();
             };
             if (MeterMode == 2 || running_ == Stages::InputOnly)
                 write(std::true_type{});
@@ -507,6 +508,45 @@ struct Processor::Run {
         }
 
     private:
+        // The clipper, the module's cross-fade and the mix, block by block, into the outputs, with the meter where it
+        // could not run beside the body shelf: it follows the output, or the module is off and only its frozen gain
+        // factors remain for the reduction meter. The meter ticks frame by frame within the loop over blocks, so that
+        // its recursion overlaps their work.
+        template <bool Metering> class Writer {
+        public:
+            [[gnu::always_inline]] Writer(Passes& run, Sample* left, Sample* right)
+                : run_(run), left_(left), right_(right), meter_(run.meterState()),
+                  heardFrozen_(heard(Pair{run.p_->channels_[0].gainFactor, run.p_->channels_[1].gainFactor})),
+                  mix_(lanes::spread<Block>(run.mixAtRest_)), dryShare_(lanes::spread<Block>(1.0 - run.mixAtRest_)) {}
+
+            [[gnu::always_inline]] void block(int f) {
+                const Block out = run_.outputBlock(f, mix_, dryShare_);
+                run_.writeBlock(left_, right_, f, out);
+                if (MeterMode == 2)
+                    run_.heard_().setBlock(f, lanes::magnitude(heard(out)));
+                if (Metering) {
+                    for (int k = 0; k < kStep && f + k < run_.count_; ++k) {
+                        if (MeterMode == 1)
+                            meter_.tickGainFactor(heardFrozen_);
+                        else
+                            meter_.tick(run_.heard_().pair(f + k));
+                    }
+                }
+            }
+            [[gnu::always_inline]] void end() const {
+                if (Metering)
+                    meter_.store(run_.meterState());
+            }
+
+        private:
+            Passes& run_;
+            Sample* left_;
+            Sample* right_;
+            MeterRun meter_;
+            Pair heardFrozen_;
+            Block mix_, dryShare_;
+        };
+
         [[gnu::always_inline]] void shapeFrame(int f, ChannelPair::BiquadPair& body, MeterRun& meter) {
             shapedFrame(f, body.feedBack(sums_().pair(f)), meter);
         }
@@ -781,9 +821,7 @@ template <int Channels, typename Sample, int MeterMode, typename Block>
                 finishPending();
             passes.finish(left, right);
         } else {
-            passes.detect(pending);
-            if (!pending.empty())
-                pending.finish(pendingLeft, pendingRight);
+            passes.detect(pending, pendingLeft, pendingRight);
             passes.reduceAndDrive();
             pending = passes;
             pendingLeft = left;
