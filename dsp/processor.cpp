@@ -21,7 +21,6 @@ constexpr double kLimitThreshold = 0.0316227766; // -30 dB
 constexpr double kLowestGainFactor = 0.0316227766;
 constexpr std::int32_t kModuleFadeLength = 3000;
 constexpr std::int32_t kLoFiFadeLength = 2000;
-constexpr int kRunLength = 128;
 // Filters are designed at no more than this share of the sample rate (90 % of the Nyquist frequency): below
 // it every section is stable and well conditioned. The highest design frequency, the 3.5 kHz presence peak,
 // fits from 7778 Hz up, so at audio rates every filter is as designed; lower rates move it down.
@@ -287,23 +286,23 @@ int Processor::nextRunLength(std::uint64_t remaining, int longest) const noexcep
 }
 
 namespace {
-// Runs for a block of `count` frames: longer runs spread their fixed costs over more frames, but the pipeline needs
-// two runs to overlap, so a block is cut into at least two runs of equal length, in whole blocks of four frames.
-// Blocks of up to 64 frames are one run: halves would cost more than they overlap.
-int longestRun(std::uint64_t count) {
+// Runs for a block of `count` frames, of at most `longest`: longer runs spread their fixed costs over more frames, but
+// the pipeline needs two runs to overlap, so a block is cut into at least two runs of equal length, in whole blocks of
+// four frames. Blocks of up to 64 frames are one run: halves would cost more than they overlap.
+int runLength(std::uint64_t count, int longest) {
     if (count <= 64)
         return 64;
-    const std::uint64_t runs = std::max<std::uint64_t>(2, (count + kRunLength - 1) / kRunLength);
+    const std::uint64_t runs = std::max<std::uint64_t>(2, (count + longest - 1) / longest);
     return static_cast<int>(((count + runs - 1) / runs + 3) / 4 * 4);
 }
 } // namespace
 
-// The chain runs over a block in runs of up to kRunLength frames. Frame by frame it is one long dependency chain, too
-// long for the processor to overlap enough frames by itself, so each run goes through it in passes over per-frame
-// buffers. The steps that feed back on themselves (the filters' outputs, the envelopes, the meter) run frame by frame;
-// every step between them works on blocks of frames. Runs are pipelined: the loop that runs the detector over one
-// run also runs the body shelf and the meter over the run before, so that these four recursions overlap. Every state
-// still sees exactly the per-frame sequence of operations, so the results are the same as frame by frame.
+// The chain runs over a block in runs of up to Passes::kLongestRun frames. Frame by frame it is one long dependency
+// chain, too long for the processor to overlap enough frames by itself, so each run goes through it in passes over
+// per-frame buffers. The steps that feed back on themselves (the filters' outputs, the envelopes, the meter) run frame
+// by frame; every step between them works on blocks of frames. Runs are pipelined: the loop that runs the detector over
+// one run also runs the body shelf and the meter over the run before, so that these four recursions overlap. Every
+// state still sees exactly the per-frame sequence of operations, so the results are the same as frame by frame.
 struct Processor::Run {
     // In AVX code the detector's envelope of one run and the meter of the run before tick as one four-lane recursion,
     // as the two shelves do: the meter's tick is the envelope's without a hold and without a silence floor, which
@@ -329,12 +328,18 @@ struct Processor::Run {
         using Pair = lanes::Pair;
         static constexpr int kStep = lanes::kFramesIn<Block>;
 
+    public:
+        // Measured: runs of 128 frames are faster with AVX-512, whose registers hold more of each loop; with fewer
+        // registers runs of 64 are, and their buffers take half the stack.
+        static constexpr int kLongestRun = kStep == 4 ? 128 : 64;
+
+    private:
         // Per-frame pairs. Frames of history come first, whose last two are a filter's inputs before the run where
         // they feed its feed-forward sums, and padding last, so that a block can start at any frame of the run. Each
         // block of the run lies in one cache line.
         struct Frames {
             static constexpr int kHistory = 4;
-            alignas(64) double values[2 * (kHistory + kRunLength + kStep - 1)];
+            alignas(64) double values[2 * (kHistory + kLongestRun + kStep - 1)];
 
             [[gnu::always_inline]] Pair pair(int frame) const { return block<Pair>(frame); }
             [[gnu::always_inline]] void setPair(int frame, Pair p) { setBlock(frame, p); }
@@ -388,8 +393,7 @@ struct Processor::Run {
         }
 
         // The detector over this run, and, when there is one, the body shelf, the meter and the outputs of the run
-        // before, in one loop: each block of the run before is written in the iteration after its last frame is
-        // shaped, so that the outputs' work fills the time the recursions leave.
+        // before.
         [[gnu::always_inline]] void detect(Passes& before, Sample* beforeLeft, Sample* beforeRight) {
             ChannelPair::BiquadPair shelf = working_->detectorShelf;
             ChannelPair::PeakHoldPair detector = working_->detector;
@@ -398,8 +402,11 @@ struct Processor::Run {
             if (!before.empty()) {
                 ChannelPair::BiquadPair body = working_->bodyShelf;
                 MeterRun meter(meterState());
-                Writer<MeterMode == 2> writer(before, beforeLeft, beforeRight);
-                int written = 0;
+                const auto shapeRest = [&]() __attribute__((always_inline)) {
+                    for (int f = both; f < before.count_; ++f)
+                        before.shapeFrame(f, body, meter);
+                    before.endShaping(body, meter);
+                };
                 if constexpr (kStep == 1) {
                     // Two frames an iteration, so that the filters' histories move through registers without copies.
 #pragma GCC unroll 2
@@ -407,10 +414,9 @@ struct Processor::Run {
                         detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
                         gainFactor_().setPair(f, detector.envelope);
                         before.shapeFrame(f, body, meter);
-                        if (f > 0)
-                            writer.block(f - 1);
-                        written = f;
                     }
+                    shapeRest();
+                    before.finish(beforeLeft, beforeRight);
                 } else {
                     // In AVX code the two shelves tick together, and so do the envelope and the meter.
                     ChannelPair::TwoFeedBacks shelves(shelf, body);
@@ -426,28 +432,43 @@ struct Processor::Run {
                             gainFactor_().setPair(f, lanes::low(envelopes.envelope));
                         }
                     };
-                    for (int start = 0; start < both; start += kStep) {
-                        if (start + kStep <= both) {
-                            for (int k = 0; k < kStep; ++k)
-                                frame(start + k);
-                        } else {
-                            for (int f = start; f < both; ++f)
-                                frame(f);
+                    const auto store = [&]() __attribute__((always_inline)) {
+                        shelves.store(shelf, body);
+                        if (MeterMode != 2)
+                            envelopes.store(detector, meter);
+                    };
+                    if constexpr (kStep == 2) {
+#pragma GCC unroll 2
+                        for (int f = 0; f < both; ++f)
+                            frame(f);
+                        store();
+                        shapeRest();
+                        before.finish(beforeLeft, beforeRight);
+                    } else {
+                        // AVX-512's 32 registers hold the outputs' work as well: each block of the run before is
+                        // written in the iteration after its last frame is shaped, filling the time the recursions
+                        // leave. (With the 16 of AVX it costs more than it saves.)
+                        Writer<MeterMode == 2> writer(before, beforeLeft, beforeRight);
+                        int written = 0;
+                        for (int start = 0; start < both; start += kStep) {
+                            if (start + kStep <= both) {
+                                for (int k = 0; k < kStep; ++k)
+                                    frame(start + k);
+                            } else {
+                                for (int f = start; f < both; ++f)
+                                    frame(f);
+                            }
+                            if (start > 0)
+                                writer.block(start - kStep);
+                            written = start;
                         }
-                        if (start > 0)
-                            writer.block(start - kStep);
-                        written = start;
+                        store();
+                        shapeRest();
+                        for (int f = written; f < before.count_; f += kStep)
+                            writer.block(f);
+                        writer.end();
                     }
-                    shelves.store(shelf, body);
-                    if (MeterMode != 2)
-                        envelopes.store(detector, meter);
                 }
-                for (int f = both; f < before.count_; ++f)
-                    before.shapeFrame(f, body, meter);
-                before.endShaping(body, meter);
-                for (int f = written; f < before.count_; f += kStep)
-                    writer.block(f);
-                writer.end();
             }
 #pragma GCC unroll 2
             for (int f = both; f < count_; ++f) {
@@ -493,7 +514,8 @@ struct Processor::Run {
             endShaping(body, meter);
         }
 
-        // The outputs of the run alone, for a run without the module section or the last run before the pipeline empties.
+        // The outputs of the run alone, for a run without the module section or the last run before the pipeline
+        // empties.
         [[gnu::always_inline]] void finish(Sample* left, Sample* right) {
             const auto write = [&](auto metering) __attribute__((always_inline)) {
                 Writer<decltype(metering)::value> writer(*this, left, right);
@@ -807,7 +829,7 @@ template <int Channels, typename Sample, int MeterMode, typename Block>
         pending.finish(pendingLeft, pendingRight);
         pending = Passes();
     };
-    const int longest = longestRun(count);
+    const int longest = runLength(count, Passes::kLongestRun);
     for (std::uint64_t done = 0, run = 0; done < count; ++run) {
         const int length = nextRunLength(count - done, longest);
         const Stages running = moduleFade_ <= 0 ? Stages::InputOnly : loFiFade_ <= 0 ? Stages::Module : Stages::All;
