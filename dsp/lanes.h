@@ -120,23 +120,23 @@ template <typename Block> [[gnu::always_inline]] inline Block spread(double x) {
     return spread<Block>(broadcast(x));
 }
 
+// Every frame's two lanes taken from its own: lane 0 from lane `First`, lane 1 from lane `Second`.
+template <int First, int Second, typename Block> [[gnu::always_inline]] inline Block withinFrames(Block b) {
+    if constexpr (kFramesIn<Block> == 1)
+        return __builtin_shufflevector(b, b, First, Second);
+    else if constexpr (kFramesIn<Block> == 2)
+        return __builtin_shufflevector(b, b, First, Second, 2 + First, 2 + Second);
+    else
+        return __builtin_shufflevector(b, b, First, Second, 2 + First, 2 + Second, 4 + First, 4 + Second, 6 + First,
+                                       6 + Second);
+}
 // Each frame's channels swapped: adding it to the block gives every frame its channels' sum in both lanes.
 template <typename Block> [[gnu::always_inline]] inline Block channelsSwapped(Block b) {
-    if constexpr (kFramesIn<Block> == 1)
-        return __builtin_shufflevector(b, b, 1, 0);
-    else if constexpr (kFramesIn<Block> == 2)
-        return __builtin_shufflevector(b, b, 1, 0, 3, 2);
-    else
-        return __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+    return withinFrames<1, 0>(b);
 }
 // Channel 0 of each frame in both of its lanes.
 template <typename Block> [[gnu::always_inline]] inline Block channelZeroInBoth(Block b) {
-    if constexpr (kFramesIn<Block> == 1)
-        return __builtin_shufflevector(b, b, 0, 0);
-    else if constexpr (kFramesIn<Block> == 2)
-        return __builtin_shufflevector(b, b, 0, 0, 2, 2);
-    else
-        return __builtin_shufflevector(b, b, 0, 0, 2, 2, 4, 4, 6, 6);
+    return withinFrames<0, 0>(b);
 }
 
 // The pair versions above, for two frames. The subnormal flush has no branch: over two frames, testing costs as much
