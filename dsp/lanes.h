@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -100,12 +101,30 @@ using Four = double __attribute__((vector_size(64)));
 
 template <typename Block> constexpr int kFramesIn = sizeof(Block) / sizeof(Pair);
 
-// N samples of one channel side by side, as the host's buffers hold them.
-template <typename Sample, int N> struct Samples;
-template <> struct Samples<double, 2> { using type = double __attribute__((vector_size(16))); };
-template <> struct Samples<double, 4> { using type = double __attribute__((vector_size(32))); };
-template <> struct Samples<float, 2> { using type = float __attribute__((vector_size(8))); };
-template <> struct Samples<float, 4> { using type = float __attribute__((vector_size(16))); };
+// N samples of one channel side by side, as the host's buffers hold them, as doubles.
+template <int N> struct Samples;
+template <> struct Samples<2> { using type = double __attribute__((vector_size(16))); };
+template <> struct Samples<4> { using type = double __attribute__((vector_size(32))); };
+
+// N samples of one channel from the host's buffer, as doubles. Floats are widened by one conversion from registers:
+// GCC 12 builds __builtin_convertvector of four floats from two halves that go through the stack.
+template <int N> [[gnu::always_inline]] inline typename Samples<N>::type asDoubles(const double* samples) {
+    typename Samples<N>::type d;
+    std::memcpy(&d, samples, sizeof d);
+    return d;
+}
+template <int N> typename Samples<N>::type asDoubles(const float* samples);
+template <> [[gnu::always_inline]] inline Samples<2>::type asDoubles<2>(const float* samples) {
+    return reinterpret_cast<Samples<2>::type>(
+        _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples)))));
+}
+template <> [[gnu::target("avx")]] inline Samples<4>::type asDoubles<4>(const float* samples) {
+    return reinterpret_cast<Samples<4>::type>(_mm256_cvtps_pd(_mm_loadu_ps(samples)));
+}
+
+// The floats of two and of four frames.
+using FourFloats = float __attribute__((vector_size(16)));
+using EightFloats = float __attribute__((vector_size(32)));
 
 // The pair in every frame of a block.
 template <typename Block> [[gnu::always_inline]] inline Block spread(Pair p) {
@@ -185,6 +204,13 @@ template <typename Block> [[gnu::always_inline]] inline Block channelZeroInBoth(
     return flushSubnormalInRecursion(x);
 }
 
+// A block's frames as floats, the left channel's first, then the right's: one conversion for the block, each element
+// rounded as it would be on its own, then one shuffle to part the channels. Two frames in AVX code, four below.
+[[gnu::target("avx")]] inline FourFloats channelsApartAsFloats(Two x) {
+    const __m128 interleaved = _mm256_cvtpd_ps(reinterpret_cast<__m256d>(x));
+    return reinterpret_cast<FourFloats>(_mm_shuffle_ps(interleaved, interleaved, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
 // The same for four frames, written with AVX-512's mask instructions: GCC 12 turns choices on 64-byte vectors into
 // scalar code by itself. Only code compiled for AVX-512 may call these, and only inlined: a Four passed between
 // functions built for different instruction sets travels differently.
@@ -205,6 +231,10 @@ KT514_AVX512 inline Four usableInput(Four x) {
 KT514_AVX512 inline Four withinFloatRange(Four x) {
     constexpr double kLargestFloat = std::numeric_limits<float>::max();
     return minimum(maximum(x, spread<Four>(-kLargestFloat)), spread<Four>(kLargestFloat));
+}
+KT514_AVX512 inline EightFloats channelsApartAsFloats(Four x) {
+    const EightFloats interleaved = __builtin_convertvector(x, EightFloats);
+    return __builtin_shufflevector(interleaved, interleaved, 0, 2, 4, 6, 1, 3, 5, 7);
 }
 #undef KT514_AVX512
 

@@ -615,19 +615,16 @@ struct Processor::Run {
             if constexpr (kStep == 1) {
                 return Pair{static_cast<double>(left[f]), static_cast<double>(second[f])};
             } else {
-                using Samples = typename lanes::Samples<Sample, kStep>::type;
-                using Doubles = typename lanes::Samples<double, kStep>::type;
-                Samples l{}, r{};
+                typename lanes::Samples<kStep>::type dl{}, dr{};
                 if (f + kStep <= count_) {
-                    std::memcpy(&l, left + f, sizeof l);
-                    std::memcpy(&r, second + f, sizeof r);
+                    dl = lanes::asDoubles<kStep>(left + f);
+                    dr = lanes::asDoubles<kStep>(second + f);
                 } else {
                     for (int k = 0; f + k < count_; ++k) {
-                        l[k] = left[f + k];
-                        r[k] = second[f + k];
+                        dl[k] = left[f + k];
+                        dr[k] = second[f + k];
                     }
                 }
-                const Doubles dl = __builtin_convertvector(l, Doubles), dr = __builtin_convertvector(r, Doubles);
                 if constexpr (kStep == 2)
                     return __builtin_shufflevector(dl, dr, 0, 2, 1, 3);
                 else
@@ -747,20 +744,25 @@ struct Processor::Run {
                 out = lanes::withinFloatRange(out);
             if constexpr (kStep > 1) {
                 if (f + kStep <= count_) {
-                    using Samples = typename lanes::Samples<Sample, kStep>::type;
-                    using Doubles = typename lanes::Samples<double, kStep>::type;
-                    Doubles dl, dr;
-                    if constexpr (kStep == 2) {
-                        dl = __builtin_shufflevector(out, out, 0, 2);
-                        dr = __builtin_shufflevector(out, out, 1, 3);
+                    if constexpr (std::is_same_v<Sample, float>) {
+                        const auto apart = lanes::channelsApartAsFloats(out);
+                        std::memcpy(left + f, &apart, kStep * sizeof(float));
+                        if (Channels == 2)
+                            std::memcpy(right + f, reinterpret_cast<const float*>(&apart) + kStep,
+                                        kStep * sizeof(float));
                     } else {
-                        dl = __builtin_shufflevector(out, out, 0, 2, 4, 6);
-                        dr = __builtin_shufflevector(out, out, 1, 3, 5, 7);
+                        typename lanes::Samples<kStep>::type l, r;
+                        if constexpr (kStep == 2) {
+                            l = __builtin_shufflevector(out, out, 0, 2);
+                            r = __builtin_shufflevector(out, out, 1, 3);
+                        } else {
+                            l = __builtin_shufflevector(out, out, 0, 2, 4, 6);
+                            r = __builtin_shufflevector(out, out, 1, 3, 5, 7);
+                        }
+                        std::memcpy(left + f, &l, sizeof l);
+                        if (Channels == 2)
+                            std::memcpy(right + f, &r, sizeof r);
                     }
-                    const Samples l = __builtin_convertvector(dl, Samples), r = __builtin_convertvector(dr, Samples);
-                    std::memcpy(left + f, &l, sizeof l);
-                    if (Channels == 2)
-                        std::memcpy(right + f, &r, sizeof r);
                     return;
                 }
             }
