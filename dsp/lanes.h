@@ -91,20 +91,21 @@ template <typename Block> [[gnu::always_inline]] inline Block maximum(Block a, B
     return b > a ? b : a;
 }
 
-// Blocks of frames of a channel pair, frame k's channels in elements 2k and 2k + 1. The steps of the chain that do
-// not feed back on themselves run on blocks, one instruction per operation for the whole block: a Pair (one frame) in
-// the baseline build, a Two in the AVX build, a Four in the AVX-512 build. Every element is computed by the IEEE
-// operation of the scalar code, so the bits are the same.
+// Blocks of frames: of a channel pair, frame k's channels in elements 2k and 2k + 1, or of one channel, frame k in
+// element k. The steps of the chain that do not feed back on themselves run on blocks, one instruction per operation
+// for the whole block: a Pair in the baseline build, a Two in the AVX build, a Four in the AVX-512 build. Every element
+// is computed by the IEEE operation of the scalar code, so the bits are the same.
 using Two = double __attribute__((vector_size(32)));
 using TwoMask = long long __attribute__((vector_size(32)));
 using Four = double __attribute__((vector_size(64)));
 
-template <typename Block> constexpr int kFramesIn = sizeof(Block) / sizeof(Pair);
+template <typename Block> constexpr int kPairsIn = sizeof(Block) / sizeof(Pair);
 
 // N samples of one channel side by side, as the host's buffers hold them, as doubles.
 template <int N> struct Samples;
 template <> struct Samples<2> { using type = double __attribute__((vector_size(16))); };
 template <> struct Samples<4> { using type = double __attribute__((vector_size(32))); };
+template <> struct Samples<8> { using type = double __attribute__((vector_size(64))); };
 
 // N samples of one channel from the host's buffer, as doubles. Floats are widened by one conversion from registers:
 // GCC 12 builds __builtin_convertvector of four floats from two halves that go through the stack.
@@ -121,16 +122,25 @@ template <> [[gnu::always_inline]] inline Samples<2>::type asDoubles<2>(const fl
 template <> [[gnu::target("avx")]] inline Samples<4>::type asDoubles<4>(const float* samples) {
     return reinterpret_cast<Samples<4>::type>(_mm256_cvtps_pd(_mm_loadu_ps(samples)));
 }
+template <> [[gnu::target("avx512f")]] inline Samples<8>::type asDoubles<8>(const float* samples) {
+    // (The unmasked intrinsic leaves its pass-through undefined, which GCC 12 warns of.)
+    return reinterpret_cast<Samples<8>::type>(_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(samples)));
+}
 
 // The floats of two and of four frames.
 using FourFloats = float __attribute__((vector_size(16)));
 using EightFloats = float __attribute__((vector_size(32)));
 
+// One channel's consecutive frames as floats, each element rounded as it would be on its own; a pair gives two.
+inline FourFloats asFloats(Pair x) {
+    return reinterpret_cast<FourFloats>(_mm_cvtpd_ps(x));
+}
+
 // The pair in every frame of a block.
 template <typename Block> [[gnu::always_inline]] inline Block spread(Pair p) {
-    if constexpr (kFramesIn<Block> == 1)
+    if constexpr (kPairsIn<Block> == 1)
         return p;
-    else if constexpr (kFramesIn<Block> == 2)
+    else if constexpr (kPairsIn<Block> == 2)
         return __builtin_shufflevector(p, p, 0, 1, 0, 1);
     else
         return __builtin_shufflevector(p, p, 0, 1, 0, 1, 0, 1, 0, 1);
@@ -139,23 +149,14 @@ template <typename Block> [[gnu::always_inline]] inline Block spread(double x) {
     return spread<Block>(broadcast(x));
 }
 
-// Every frame's two lanes taken from its own: lane 0 from lane `First`, lane 1 from lane `Second`.
-template <int First, int Second, typename Block> [[gnu::always_inline]] inline Block withinFrames(Block b) {
-    if constexpr (kFramesIn<Block> == 1)
-        return __builtin_shufflevector(b, b, First, Second);
-    else if constexpr (kFramesIn<Block> == 2)
-        return __builtin_shufflevector(b, b, First, Second, 2 + First, 2 + Second);
-    else
-        return __builtin_shufflevector(b, b, First, Second, 2 + First, 2 + Second, 4 + First, 4 + Second, 6 + First,
-                                       6 + Second);
-}
 // Each frame's channels swapped: adding it to the block gives every frame its channels' sum in both lanes.
 template <typename Block> [[gnu::always_inline]] inline Block channelsSwapped(Block b) {
-    return withinFrames<1, 0>(b);
-}
-// Channel 0 of each frame in both of its lanes.
-template <typename Block> [[gnu::always_inline]] inline Block channelZeroInBoth(Block b) {
-    return withinFrames<0, 0>(b);
+    if constexpr (kPairsIn<Block> == 1)
+        return __builtin_shufflevector(b, b, 1, 0);
+    else if constexpr (kPairsIn<Block> == 2)
+        return __builtin_shufflevector(b, b, 1, 0, 3, 2);
+    else
+        return __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
 }
 
 // The pair versions above, for two frames. The subnormal flush has no branch: over two frames, testing costs as much
@@ -211,6 +212,11 @@ template <typename Block> [[gnu::always_inline]] inline Block channelZeroInBoth(
     return reinterpret_cast<FourFloats>(_mm_shuffle_ps(interleaved, interleaved, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
+// asFloats for four frames of one channel, in AVX code.
+[[gnu::target("avx")]] inline FourFloats asFloats(Two x) {
+    return reinterpret_cast<FourFloats>(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(x)));
+}
+
 // The same for four frames, written with AVX-512's mask instructions: GCC 12 turns choices on 64-byte vectors into
 // scalar code by itself. Only code compiled for AVX-512 may call these, and only inlined: a Four passed between
 // functions built for different instruction sets travels differently.
@@ -235,6 +241,9 @@ KT514_AVX512 inline Four withinFloatRange(Four x) {
 KT514_AVX512 inline EightFloats channelsApartAsFloats(Four x) {
     const EightFloats interleaved = __builtin_convertvector(x, EightFloats);
     return __builtin_shufflevector(interleaved, interleaved, 0, 2, 4, 6, 1, 3, 5, 7);
+}
+KT514_AVX512 inline EightFloats asFloats(Four x) {
+    return __builtin_convertvector(x, EightFloats);
 }
 #undef KT514_AVX512
 

@@ -326,30 +326,46 @@ struct Processor::Run {
 
     template <int Channels, typename Sample, int MeterMode, typename Block> class Passes {
         using Pair = lanes::Pair;
-        static constexpr int kStep = lanes::kFramesIn<Block>;
+        // The build: pairs in a block, 1 (baseline), 2 (AVX) or 4 (AVX-512).
+        static constexpr int kWidth = lanes::kPairsIn<Block>;
+        // Frames in a block: a block holds a stereo frame in each pair and, in mono, a frame in each element, so
+        // that the steps between the recursions do the work of one channel, not two.
+        static constexpr int kStep = kWidth * 2 / Channels;
 
     public:
         // Measured: runs of 128 frames are faster with AVX-512, whose registers hold more of each loop; with fewer
         // registers runs of 64 are, and their buffers take half the stack.
-        static constexpr int kLongestRun = kStep == 4 ? 128 : 64;
+        static constexpr int kLongestRun = kWidth == 4 ? 128 : 64;
 
     private:
-        // Per-frame pairs. Frames of history come first, whose last two are a filter's inputs before the run where
-        // they feed its feed-forward sums, and padding last, so that a block can start at any frame of the run. Each
-        // block of the run lies in one cache line.
+        // Per-frame values, a pair a frame in stereo and one value in mono. Frames of history come first, whose last
+        // two are a filter's inputs before the run where they feed its feed-forward sums, and padding last, so that a
+        // block can start at any frame of the run. Each block of the run lies in one cache line. The recursions take
+        // a frame as a pair; in mono its value is in both lanes, whose second is discarded (a lane of zeros would
+        // keep the subnormal tests on their slower path).
         struct Frames {
-            static constexpr int kHistory = 4;
-            alignas(64) double values[2 * (kHistory + kLongestRun + kStep - 1)];
+            static constexpr int kHistory = 8 / Channels;
+            alignas(64) double values[Channels * (kHistory + kLongestRun + kStep - 1)];
 
-            [[gnu::always_inline]] Pair pair(int frame) const { return block<Pair>(frame); }
-            [[gnu::always_inline]] void setPair(int frame, Pair p) { setBlock(frame, p); }
+            [[gnu::always_inline]] Pair pair(int frame) const {
+                if constexpr (Channels == 1)
+                    return lanes::broadcast(values[kHistory + frame]);
+                else
+                    return block<Pair>(frame);
+            }
+            [[gnu::always_inline]] void setPair(int frame, Pair p) {
+                if constexpr (Channels == 1)
+                    values[kHistory + frame] = p[0];
+                else
+                    setBlock(frame, p);
+            }
             template <typename B> [[gnu::always_inline]] B block(int frame) const {
                 B b;
-                std::memcpy(&b, values + 2 * (kHistory + frame), sizeof b);
+                std::memcpy(&b, values + Channels * (kHistory + frame), sizeof b);
                 return b;
             }
             template <typename B> [[gnu::always_inline]] void setBlock(int frame, B b) {
-                std::memcpy(values + 2 * (kHistory + frame), &b, sizeof b);
+                std::memcpy(values + Channels * (kHistory + frame), &b, sizeof b);
             }
         };
 
@@ -407,7 +423,7 @@ struct Processor::Run {
                         before.shapeFrame(f, body, meter);
                     before.endShaping(body, meter);
                 };
-                if constexpr (kStep == 1) {
+                if constexpr (kWidth == 1) {
                     // Two frames an iteration, so that the filters' histories move through registers without copies.
 #pragma GCC unroll 2
                     for (int f = 0; f < both; ++f) {
@@ -437,7 +453,7 @@ struct Processor::Run {
                         if (MeterMode != 2)
                             envelopes.store(detector, meter);
                     };
-                    if constexpr (kStep == 2) {
+                    if constexpr (kWidth == 2) {
 #pragma GCC unroll 2
                         for (int f = 0; f < both; ++f)
                             frame(f);
@@ -538,7 +554,9 @@ struct Processor::Run {
         public:
             [[gnu::always_inline]] Writer(Passes& run, Sample* left, Sample* right)
                 : run_(run), left_(left), right_(right), meter_(run.meterState()),
-                  heardFrozen_(heard(Pair{run.p_->channels_[0].gainFactor, run.p_->channels_[1].gainFactor})),
+                  heardFrozen_(Channels == 1
+                                   ? lanes::broadcast(run.p_->channels_[0].gainFactor)
+                                   : heard(Pair{run.p_->channels_[0].gainFactor, run.p_->channels_[1].gainFactor})),
                   mix_(lanes::spread<Block>(run.mixAtRest_)), dryShare_(lanes::spread<Block>(1.0 - run.mixAtRest_)) {}
 
             [[gnu::always_inline]] void block(int f) {
@@ -609,20 +627,26 @@ struct Processor::Run {
             return glides_ ? glide.template block<Block>(f) : resting;
         }
 
-        // The input frames of a block, in mono channel 0 in both lanes; frames past the run are 0.
+        // The input frames of a block; frames past the run are 0.
         [[gnu::always_inline]] Block inputBlock(const Sample* left, const Sample* right, int f) const {
-            const Sample* second = Channels == 2 ? right : left;
-            if constexpr (kStep == 1) {
-                return Pair{static_cast<double>(left[f]), static_cast<double>(second[f])};
+            if constexpr (Channels == 1) {
+                if (f + kStep <= count_)
+                    return lanes::asDoubles<kStep>(left + f);
+                Block b{};
+                for (int k = 0; f + k < count_; ++k)
+                    b[k] = left[f + k];
+                return b;
+            } else if constexpr (kStep == 1) {
+                return Pair{static_cast<double>(left[f]), static_cast<double>(right[f])};
             } else {
                 typename lanes::Samples<kStep>::type dl{}, dr{};
                 if (f + kStep <= count_) {
                     dl = lanes::asDoubles<kStep>(left + f);
-                    dr = lanes::asDoubles<kStep>(second + f);
+                    dr = lanes::asDoubles<kStep>(right + f);
                 } else {
                     for (int k = 0; f + k < count_; ++k) {
                         dl[k] = left[f + k];
-                        dr[k] = second[f + k];
+                        dr[k] = right[f + k];
                     }
                 }
                 if constexpr (kStep == 2)
@@ -632,18 +656,17 @@ struct Processor::Run {
             }
         }
 
-        // What the meter hears of each frame of a block or pair, in both lanes: channel 0 in mono, the channels'
-        // average in stereo (each lane adds the same two values, so both hold the same sum), averaged before the
+        // What the meter hears of each frame of a block: the one channel in mono, the channels' average in stereo,
+        // in both lanes (each lane adds the same two values, so both hold the same sum), averaged before the
         // magnitude is taken so that opposite stereo samples cancel.
         template <typename Lanes> [[gnu::always_inline]] static Lanes heard(Lanes source) {
             if (Channels == 1)
-                return lanes::channelZeroInBoth(source);
+                return source;
             return (source + lanes::channelsSwapped(source)) * 0.5;
         }
 
         // A NaN, infinite or overflowing sample would poison every recursive state after it, so the whole chain, dry
-        // path included, hears it as 0 or clamped. In mono the second lane repeats the first: its results are
-        // discarded, and a lane of zeros would keep the subnormal tests on their slower path.
+        // path included, hears it as 0 or clamped.
         [[gnu::always_inline]] void readInputs(const Sample* left, const Sample* right) {
             // The resting values, taken now: by the time a pipelined run ends, the next run may have moved them.
             driveAtRest_ = p_->drive_.value;
@@ -706,10 +729,8 @@ struct Processor::Run {
         // fade's length. The positions are small integers, exact as doubles.
         [[gnu::always_inline]] Block moduleShare(int f) const {
             Block position = lanes::spread<Block>(static_cast<double>(fadeFrom_ + fadeStep_ * f));
-            for (int k = 0; k < kStep; ++k) {
-                position[2 * k] += fadeStep_ * (k + 1);
-                position[2 * k + 1] += fadeStep_ * (k + 1);
-            }
+            for (int element = 0; element < 2 * kWidth; ++element)
+                position[element] += fadeStep_ * (element / Channels + 1);
             return position / static_cast<double>(kModuleFadeLength);
         }
 
@@ -744,12 +765,17 @@ struct Processor::Run {
                 out = lanes::withinFloatRange(out);
             if constexpr (kStep > 1) {
                 if (f + kStep <= count_) {
-                    if constexpr (std::is_same_v<Sample, float>) {
+                    if constexpr (Channels == 1) {
+                        if constexpr (std::is_same_v<Sample, float>) {
+                            const auto floats = lanes::asFloats(out);
+                            std::memcpy(left + f, &floats, kStep * sizeof(float));
+                        } else {
+                            std::memcpy(left + f, &out, sizeof out);
+                        }
+                    } else if constexpr (std::is_same_v<Sample, float>) {
                         const auto apart = lanes::channelsApartAsFloats(out);
                         std::memcpy(left + f, &apart, kStep * sizeof(float));
-                        if (Channels == 2)
-                            std::memcpy(right + f, reinterpret_cast<const float*>(&apart) + kStep,
-                                        kStep * sizeof(float));
+                        std::memcpy(right + f, reinterpret_cast<const float*>(&apart) + kStep, kStep * sizeof(float));
                     } else {
                         typename lanes::Samples<kStep>::type l, r;
                         if constexpr (kStep == 2) {
@@ -760,16 +786,18 @@ struct Processor::Run {
                             r = __builtin_shufflevector(out, out, 1, 3, 5, 7);
                         }
                         std::memcpy(left + f, &l, sizeof l);
-                        if (Channels == 2)
-                            std::memcpy(right + f, &r, sizeof r);
+                        std::memcpy(right + f, &r, sizeof r);
                     }
                     return;
                 }
             }
             for (int k = 0; k < kStep && f + k < count_; ++k) {
-                left[f + k] = static_cast<Sample>(out[2 * k]);
-                if (Channels == 2)
+                if constexpr (Channels == 1) {
+                    left[f + k] = static_cast<Sample>(out[k]);
+                } else {
+                    left[f + k] = static_cast<Sample>(out[2 * k]);
                     right[f + k] = static_cast<Sample>(out[2 * k + 1]);
+                }
             }
         }
 
