@@ -245,6 +245,31 @@ KT514_AVX512 inline EightFloats channelsApartAsFloats(Four x) {
 KT514_AVX512 inline EightFloats asFloats(Four x) {
     return __builtin_convertvector(x, EightFloats);
 }
+// flushSubnormal for a recursion: the common case only tests, leaving the value's own dependency chain untouched.
+KT514_AVX512 inline Four flushSubnormalInRecursion(Four x) {
+    const __mmask8 tiny = _mm512_fpclass_pd_mask(x, 0x20);
+    if (__builtin_expect(tiny == 0, 1))
+        return x;
+    return _mm512_mask_mov_pd(x, tiny, _mm512_setzero_pd());
+}
+// The elements of `chosen` where `mask` has a bit set, those of `otherwise` elsewhere.
+KT514_AVX512 inline Four choose(__mmask8 mask, Four chosen, Four otherwise) {
+    return _mm512_mask_mov_pd(otherwise, mask, chosen);
+}
+// v with p at pair `Position`; p in pair 0 and the rest undefined; pair `Position` of v.
+template <int Position> KT514_AVX512 inline Four withPairAt(Four v, Pair p) {
+    return reinterpret_cast<Four>(_mm512_insertf64x2(reinterpret_cast<__m512d>(v), p, Position));
+}
+KT514_AVX512 inline Four inFirstPair(Pair p) {
+    return reinterpret_cast<Four>(_mm512_castpd128_pd512(p));
+}
+template <int Position> KT514_AVX512 inline Pair pairOf(Four v) {
+    return _mm512_extractf64x2_pd(reinterpret_cast<__m512d>(v), Position);
+}
+// x with the signs flipped where `signs` has its sign bit set.
+KT514_AVX512 inline Four flipSigns(Four x, Four signs) {
+    return _mm512_xor_pd(x, signs);
+}
 #undef KT514_AVX512
 
 } // namespace kt514::lanes

@@ -692,9 +692,8 @@ struct Processor::Run {
             const bool fades = !(on && fade >= kLoFiFadeLength);
             Pair filteredShare = lanes::broadcast(1.0);
             Pair gainedShare = lanes::broadcast(0.0);
-            for (int f = 0; f < count_; ++f) {
+            const auto colour = [&](int f, Pair filtered) __attribute__((always_inline)) {
                 const Pair gained = b_->gained.pair(f);
-                const Pair filtered = loFi.tick(gained);
                 if (fades) {
                     fade = on ? std::min(fade, kLoFiFadeLength - 1) + 1 : std::max(fade, 1) - 1;
                     const double w = static_cast<double>(fade) / kLoFiFadeLength;
@@ -705,10 +704,81 @@ struct Processor::Run {
                 // is never subnormal.
                 b_->coloured.setPair(f, fades ? lanes::flushSubnormal(filtered * filteredShare + gained * gainedShare)
                                               : filtered + gained * gainedShare);
+            };
+            if constexpr (kWidth == 4) {
+                lowPassesSkewed(loFi, colour);
+            } else {
+                for (int f = 0; f < count_; ++f)
+                    colour(f, loFi.tick(b_->gained.pair(f)));
             }
             clearPadding(b_->coloured);
             working_->loFi = loFi;
             p_->loFiFade_ = fade;
+        }
+
+        // The lo-fi filter in AVX-512 code. Its four low-passes tick as one eight-lane recursion, each stage kSkew
+        // frames behind the one before it: iteration i ticks the first high-pass with frame i, the second with frame i
+        // - kSkew, the first low-pass with frame i - 2 kSkew and the second with frame i - 3 kSkew, each from what the
+        // stage before it gave kSkew iterations earlier, and the presence peak with frame i - 4 kSkew. One vector
+        // operation a step does the work of four, and a frame's way through the stages spreads over iterations that
+        // overlap. A stage ticks only while its frame lies in the run.
+        template <typename Colour>
+        [[gnu::always_inline]] void lowPassesSkewed(ChannelPair::LoFiPair& loFi, Colour colour) {
+            using lanes::Four;
+            const auto four = [](Pair p0, Pair p1, Pair p2, Pair p3) __attribute__((always_inline)) {
+                return Four{p0[0], p0[1], p1[0], p1[1], p2[0], p2[1], p3[0], p3[1]};
+            };
+            ChannelPair::LowPassPair* const stages[4] = {&loFi.highPassA, &loFi.highPassB, &loFi.lowPassA,
+                                                         &loFi.lowPassB};
+            const Four coefficient =
+                four(stages[0]->coefficient, stages[1]->coefficient, stages[2]->coefficient, stages[3]->coefficient);
+            const Four keep = 1.0 - coefficient;
+            // The stages' outputs after the last kSkew iterations, the latest first. (Measured: 2 and 3 are about
+            // equally fast, 4 slower.)
+            constexpr int kSkew = 3;
+            Four outputs[kSkew];
+            for (Four& o : outputs)
+                o = four(stages[0]->state, stages[1]->state, stages[2]->state, stages[3]->state);
+            const Four negativeZeros = lanes::spread<Four>(-0.0);
+            const Four negateThird = Four{0.0, 0.0, 0.0, 0.0, -0.0, -0.0, 0.0, 0.0};
+            // Iteration i. Where not every stage ticks (the first 4 kSkew iterations and those past the run's end), the
+            // stages whose frame lies outside the run keep their state.
+            const auto iterate = [&](int i, auto everyStage) __attribute__((always_inline)) {
+                const Four& heard = outputs[kSkew - 1];
+                // Outside the run the frames read are any in it: the stages that hear them keep their state.
+                const int newest = everyStage ? i : std::min(i, count_ - 1);
+                const int third = everyStage ? i - 2 * kSkew : std::clamp(i - 2 * kSkew, 0, count_ - 1);
+                // What each stage hears: the input, the first high-pass, the input less the second high-pass, the
+                // first low-pass. Adding -0 leaves a value as it is, and -b + x is x - b, bit for bit.
+                const Four passed =
+                    __builtin_shufflevector(heard, lanes::inFirstPair(b_->gained.pair(newest)), 8, 9, 0, 1, 2, 3, 4, 5);
+                const Four inputs =
+                    lanes::flushSubnormalInRecursion(lanes::flipSigns(passed, negateThird) +
+                                                     lanes::withPairAt<2>(negativeZeros, b_->gained.pair(third)));
+                Four next = lanes::flushSubnormalInRecursion(keep * outputs[0] + inputs * coefficient);
+                if (!everyStage) {
+                    int ticking = 0;
+                    for (int stage = 0; stage < 4; ++stage)
+                        if (i - kSkew * stage >= 0 && i - kSkew * stage < count_)
+                            ticking |= 3 << (2 * stage);
+                    next = lanes::choose(static_cast<unsigned char>(ticking), next, outputs[0]);
+                }
+                if (everyStage || i >= 4 * kSkew)
+                    colour(i - 4 * kSkew, loFi.peak.tick(lanes::pairOf<3>(heard)));
+                for (int k = kSkew - 1; k > 0; --k)
+                    outputs[k] = outputs[k - 1];
+                outputs[0] = next;
+            };
+            int i = 0;
+            for (; i < 4 * kSkew; ++i)
+                iterate(i, std::false_type{});
+            for (; i < count_; ++i)
+                iterate(i, std::true_type{});
+            for (; i < count_ + 4 * kSkew; ++i)
+                iterate(i, std::false_type{});
+            const Four latest = outputs[0];
+            for (int stage = 0; stage < 4; ++stage)
+                stages[stage]->state = Pair{latest[2 * stage], latest[2 * stage + 1]};
         }
 
         // A section's feed-forward sums over the run, by blocks, from inputs whose history the section supplies;
