@@ -744,14 +744,14 @@ struct Processor::Run {
             // Iteration i. Where not every stage ticks (the first 4 kSkew iterations and those past the run's end), the
             // stages whose frame lies outside the run keep their state.
             const auto iterate = [&](int i, auto everyStage) __attribute__((always_inline)) {
-                const Four& heard = outputs[kSkew - 1];
+                const Four& given = outputs[kSkew - 1];
                 // Outside the run the frames read are any in it: the stages that hear them keep their state.
                 const int newest = everyStage ? i : std::min(i, count_ - 1);
                 const int third = everyStage ? i - 2 * kSkew : std::clamp(i - 2 * kSkew, 0, count_ - 1);
                 // What each stage hears: the input, the first high-pass, the input less the second high-pass, the
                 // first low-pass. Adding -0 leaves a value as it is, and -b + x is x - b, bit for bit.
                 const Four passed =
-                    __builtin_shufflevector(heard, lanes::inFirstPair(b_->gained.pair(newest)), 8, 9, 0, 1, 2, 3, 4, 5);
+                    __builtin_shufflevector(given, lanes::inFirstPair(b_->gained.pair(newest)), 8, 9, 0, 1, 2, 3, 4, 5);
                 const Four inputs =
                     lanes::flushSubnormalInRecursion(lanes::flipSigns(passed, negateThird) +
                                                      lanes::withPairAt<2>(negativeZeros, b_->gained.pair(third)));
@@ -764,7 +764,7 @@ struct Processor::Run {
                     next = lanes::choose(static_cast<unsigned char>(ticking), next, outputs[0]);
                 }
                 if (everyStage || i >= 4 * kSkew)
-                    colour(i - 4 * kSkew, loFi.peak.tick(lanes::pairOf<3>(heard)));
+                    colour(i - 4 * kSkew, loFi.peak.tick(lanes::pairOf<3>(given)));
                 for (int k = kSkew - 1; k > 0; --k)
                     outputs[k] = outputs[k - 1];
                 outputs[0] = next;
