@@ -1,6 +1,6 @@
-// The editor view: a Win32 child window in the host's window. Every 40 ms, and after each edit, it
-// brings its frame up to what the plug-in shows and repaints only the rectangle that changed, so an
-// editor at rest costs next to nothing. Its window procedure translates mouse messages into design
+// The editor view: a Win32 child window in the host's window. On its timer (RepaintPace), and after
+// each edit, it brings its frame up to what the plug-in shows and repaints only the rectangle that
+// changed, so an editor at rest costs next to nothing. Its window procedure translates mouse messages into design
 // units for the platform-neutral EditorInput, which turns them into host edits.
 
 #include "editor/editor.h"
@@ -8,6 +8,7 @@
 #include "editor/editor_frames.h"
 #include "editor/editor_input.h"
 #include "editor/editor_layout.h"
+#include "editor/repaint_pace.h"
 #include "editor/scalable_view.h"
 
 #include <windows.h>
@@ -28,7 +29,6 @@ constexpr wchar_t kWindowClass[] = L"Norvel_VarnTesk_Editor_010";
 constexpr wchar_t kLockedText[] = L"Norvel VarnTesk; manual detents locked";
 constexpr wchar_t kUnlockedText[] = L"Norvel VarnTesk; manual detents unlocked";
 constexpr UINT_PTR kRepaintTimer = 1;
-constexpr UINT kRepaintMs = 40;
 
 // The module that holds this code (the plug-in DLL when shipped). The window class is registered
 // under it rather than under the host's executable, so a class left behind by a module that has
@@ -103,7 +103,8 @@ public:
         if (!window)
             return kResultFalse;
         systemWindow = parent;
-        SetTimer(window, kRepaintTimer, kRepaintMs, nullptr);
+        pace = RepaintPace();
+        setTimer(RepaintPace::kLivelyMs);
         return kResultOk;
     }
 
@@ -137,6 +138,12 @@ private:
 
     void invalidate() { InvalidateRect(window, nullptr, FALSE); }
 
+    // Replacing the timer restarts its count, so only a new interval does.
+    void setTimer(int ms) {
+        timerMs = ms;
+        SetTimer(window, kRepaintTimer, static_cast<UINT>(ms), nullptr);
+    }
+
     // InputWindow
     void captureMouse() override { SetCapture(window); }
     void showLock(bool locked) override { SetWindowTextW(window, locked ? kLockedText : kUnlockedText); }
@@ -152,12 +159,16 @@ private:
         const int height = std::min(static_cast<int>(client.bottom - client.top), kLargestHeight);
         if (width < 1 || height < 1)
             return;
-        const PixelRect changed =
-            frames.update(width, height, scale, gatherPicture(*component, input.locked(), steadyNowMs()));
+        const std::int64_t nowMs = steadyNowMs();
+        const EditorPicture picture = gatherPicture(*component, input.locked(), nowMs);
+        const PixelRect changed = frames.update(width, height, scale, picture);
         if (!changed.empty()) {
             const RECT r{changed.left, changed.top, changed.right, changed.bottom};
             InvalidateRect(window, &r, FALSE);
         }
+        const int ms = pace.next(!changed.empty(), picture.reading.valid, nowMs);
+        if (ms != timerMs)
+            setTimer(ms);
     }
 
     // Copies the frame's pixels within `area` to the device context: the window only ever receives
@@ -192,6 +203,8 @@ private:
     HINSTANCE instance = codeModule();
     GdiRuntime gdi;
     EditorFrames frames;
+    RepaintPace pace;
+    int timerMs = 0;
     EditorInput input{*component, *this};
 };
 

@@ -112,6 +112,31 @@ TEST_F(EditorTest, AttachCreatesOneChildWindowWithItsTimer) {
     DestroyWindow(otherParent);
 }
 
+// The timer's ticks to the window within `ms`, each handled as a host's message loop would.
+int ticksWithin(HWND window, DWORD ms) {
+    int ticks = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ticks += msg.hwnd == window && msg.message == WM_TIMER;
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    }
+    return ticks;
+}
+
+// With no audio and nothing changing, the editor looks five times a second instead of 25; a host's
+// edit shows at the next look and brings the quick pace back.
+TEST_F(EditorTest, TimerSlowsAtRestAndQuickensOnAChange) {
+    ticksWithin(child, 1500);
+    EXPECT_LE(ticksWithin(child, 1000), 6);
+    setValue(kGainId, 0.8);
+    ticksWithin(child, 250);
+    EXPECT_GE(ticksWithin(child, 500), 7);
+}
+
 TEST_F(EditorTest, TwoViewsShareTheWindowClassUntilTheLastIsRemoved) {
     IPlugView* second = component->createView("editor");
     HWND secondParent = createHostWindow();
