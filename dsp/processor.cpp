@@ -383,15 +383,19 @@ struct Processor::Run {
         [[gnu::always_inline]] Passes(Processor& processor, ChannelPair& working, Buffers& buffers, Stages running,
                                       int count)
             : p_(&processor), working_(&working), b_(&buffers), running_(running), count_(count),
-              glides_(moving(processor.inputGain_) || moving(processor.drive_) || moving(processor.mix_)) {}
+              glidesInputGain_(moving(processor.inputGain_)),
+              glidesDrive_(running != Stages::InputOnly && moving(processor.drive_)),
+              glidesMix_(moving(processor.mix_)) {}
 
         [[gnu::always_inline]] bool empty() const { return count_ == 0; }
 
-        // Everything up to the detector: the smoothers' glides, the inputs, the lo-fi stage, the detector shelf's
+        // Everything up to the detector: the input gain's glide, the inputs, the lo-fi stage, the detector shelf's
         // feed-forward sums, and the module's fade.
         [[gnu::always_inline]] void prepare(const Sample* left, const Sample* right) {
-            if (glides_)
-                glide();
+            // With the module section, the drive and the mix glide in the detector's loop.
+            const bool mixGlidesHere = glidesMix_ && running_ == Stages::InputOnly;
+            if (glidesInputGain_ || mixGlidesHere)
+                glide(mixGlidesHere);
             readInputs(left, right);
             if (running_ == Stages::InputOnly)
                 return;
@@ -408,13 +412,27 @@ struct Processor::Run {
             }
         }
 
-        // The detector over this run, and, when there is one, the body shelf, the meter and the outputs of the run
-        // before.
+        // The detector and the drive's and mix's glides over this run, and, when there is one, the body shelf, the
+        // meter and the outputs of the run before.
         [[gnu::always_inline]] void detect(Passes& before, Sample* beforeLeft, Sample* beforeRight) {
             ChannelPair::BiquadPair shelf = working_->detectorShelf;
             ChannelPair::PeakHoldPair detector = working_->detector;
             const Pair bias = lanes::broadcast(p_->detectorBias_);
             const int both = before.empty() ? 0 : std::min(count_, before.count_);
+            // The drive's and the mix's glides tick here, in the time the recursions leave: nothing uses them before
+            // this loop ends.
+            const bool glides = glidesDrive_ || glidesMix_;
+            OnePole drive = p_->drive_, mix = p_->mix_;
+            const auto glide = [&](int from, int to) __attribute__((always_inline)) {
+                if (__builtin_expect(glides, 0)) {
+                    for (int f = from; f < to; ++f) {
+                        if (glidesDrive_)
+                            b_->drive.setPair(f, lanes::broadcast(drive.tick()));
+                        if (glidesMix_)
+                            b_->mix.setPair(f, lanes::broadcast(mix.tick()));
+                    }
+                }
+            };
             if (!before.empty()) {
                 ChannelPair::BiquadPair body = working_->bodyShelf;
                 MeterRun meter(meterState());
@@ -430,6 +448,7 @@ struct Processor::Run {
                         detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
                         gainFactor_().setPair(f, detector.envelope);
                         before.shapeFrame(f, body, meter);
+                        glide(f, f + 1);
                     }
                     shapeRest();
                     before.finish(beforeLeft, beforeRight);
@@ -455,8 +474,10 @@ struct Processor::Run {
                     };
                     if constexpr (kWidth == 2) {
 #pragma GCC unroll 2
-                        for (int f = 0; f < both; ++f)
+                        for (int f = 0; f < both; ++f) {
                             frame(f);
+                            glide(f, f + 1);
+                        }
                         store();
                         shapeRest();
                         before.finish(beforeLeft, beforeRight);
@@ -470,9 +491,11 @@ struct Processor::Run {
                             if (start + kStep <= both) {
                                 for (int k = 0; k < kStep; ++k)
                                     frame(start + k);
+                                glide(start, start + kStep);
                             } else {
                                 for (int f = start; f < both; ++f)
                                     frame(f);
+                                glide(start, both);
                             }
                             if (start > 0)
                                 writer.block(start - kStep);
@@ -490,10 +513,17 @@ struct Processor::Run {
             for (int f = both; f < count_; ++f) {
                 detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
                 gainFactor_().setPair(f, detector.envelope);
+                glide(f, f + 1);
             }
             working_->detectorShelf = shelf;
             working_->detector = detector;
             clearPadding(gainFactor_());
+            if (glides) {
+                clearPadding(b_->drive);
+                clearPadding(b_->mix);
+                p_->drive_ = drive;
+                p_->mix_ = mix;
+            }
         }
 
         // Gain factors from the envelopes, the drive, and the body shelf's feed-forward sums, by blocks.
@@ -511,7 +541,7 @@ struct Processor::Run {
                 if (MeterMode == 1)
                     heard_().setBlock(f, heard(gainFactor));
                 driven_().setBlock(f, lanes::flushSubnormal((input.template block<Block>(f) * gainFactor) *
-                                                            smoothed(b_->drive, drive, f)));
+                                                            smoothed(b_->drive, glidesDrive_, drive, f)));
             }
             p_->channels_[0].gainFactor = gainFactor_().pair(count_ - 1)[0];
             if (Channels == 2)
@@ -606,25 +636,25 @@ struct Processor::Run {
                 meter.store(meterState());
         }
 
-        // The smoothers' values for each frame while they glide.
-        [[gnu::always_inline]] void glide() {
-            OnePole inputGain = p_->inputGain_, drive = p_->drive_, mix = p_->mix_;
+        // The input gain's values for each frame while it glides, and the mix's when asked. A smoother that does not
+        // move at the start of a run stays where it is for all of it (its tick gives its value back), so the run
+        // takes its resting value instead.
+        [[gnu::always_inline]] void glide(bool mixToo) {
+            OnePole inputGain = p_->inputGain_, mix = p_->mix_;
             for (int f = 0; f < count_; ++f) {
-                b_->inputGain.setPair(f, lanes::broadcast(inputGain.tick()));
-                if (running_ != Stages::InputOnly)
-                    b_->drive.setPair(f, lanes::broadcast(drive.tick()));
-                const double m = mix.tick();
-                b_->mix.setPair(f, lanes::broadcast(m));
+                if (glidesInputGain_)
+                    b_->inputGain.setPair(f, lanes::broadcast(inputGain.tick()));
+                if (mixToo)
+                    b_->mix.setPair(f, lanes::broadcast(mix.tick()));
             }
-            for (Frames* frames : {&b_->inputGain, &b_->drive, &b_->mix})
-                clearPadding(*frames);
+            clearPadding(b_->inputGain);
+            clearPadding(b_->mix);
             p_->inputGain_ = inputGain;
-            p_->drive_ = drive;
             p_->mix_ = mix;
         }
         // A smoother's values for a block of frames: those of its glide, or its resting value.
-        [[gnu::always_inline]] Block smoothed(const Frames& glide, Block resting, int f) const {
-            return glides_ ? glide.template block<Block>(f) : resting;
+        [[gnu::always_inline]] Block smoothed(const Frames& glide, bool glides, Block resting, int f) const {
+            return glides ? glide.template block<Block>(f) : resting;
         }
 
         // The input frames of a block; frames past the run are 0.
@@ -674,7 +704,7 @@ struct Processor::Run {
             const Block gain = lanes::spread<Block>(p_->inputGain_.value);
             for (int f = 0; f < count_; f += kStep) {
                 const Block dry = lanes::usableInput(inputBlock(left, right, f));
-                const Block gained = lanes::flushSubnormal(dry * smoothed(b_->inputGain, gain, f));
+                const Block gained = lanes::flushSubnormal(dry * smoothed(b_->inputGain, glidesInputGain_, gain, f));
                 b_->dry.setBlock(f, dry);
                 b_->gained.setBlock(f, gained);
                 if (MeterMode == 0)
@@ -823,9 +853,9 @@ struct Processor::Run {
                     blended = processed;
                 }
             }
-            const Block m = smoothed(b_->mix, mix, f);
+            const Block m = smoothed(b_->mix, glidesMix_, mix, f);
             return lanes::flushSubnormal(blended * m +
-                                         b_->dry.template block<Block>(f) * (glides_ ? 1.0 - m : dryShare));
+                                         b_->dry.template block<Block>(f) * (glidesMix_ ? 1.0 - m : dryShare));
         }
 
         // A block's output frames that lie in the run; floats rounded per element, as each would be on its own,
@@ -904,7 +934,9 @@ struct Processor::Run {
         Buffers* b_ = nullptr;
         Stages running_ = Stages::InputOnly;
         int count_ = 0;
-        bool glides_ = false;
+        bool glidesInputGain_ = false;
+        bool glidesDrive_ = false;
+        bool glidesMix_ = false;
         bool moduleFades_ = false;
         std::int32_t fadeFrom_ = 0;
         std::int32_t fadeStep_ = 0;
