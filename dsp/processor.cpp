@@ -487,20 +487,30 @@ struct Processor::Run {
                         // leave. (With the 16 of AVX it costs more than it saves.)
                         Writer<MeterMode == 2> writer(before, beforeLeft, beforeRight);
                         int written = 0;
-                        for (int start = 0; start < both; start += kStep) {
-                            if (start + kStep <= both) {
-                                for (int k = 0; k < kStep; ++k)
-                                    frame(start + k);
-                                glide(start, start + kStep);
-                            } else {
-                                for (int f = start; f < both; ++f)
-                                    frame(f);
-                                glide(start, both);
+                        // In two copies, with and without the glides: a test in the loop alone cost 2 % with 32-bit
+                        // samples, whose outputs' work fills the loop most.
+                        const auto loop = [&](auto gliding) __attribute__((always_inline)) {
+                            for (int start = 0; start < both; start += kStep) {
+                                if (start + kStep <= both) {
+                                    for (int k = 0; k < kStep; ++k)
+                                        frame(start + k);
+                                    if (gliding)
+                                        glide(start, start + kStep);
+                                } else {
+                                    for (int f = start; f < both; ++f)
+                                        frame(f);
+                                    if (gliding)
+                                        glide(start, both);
+                                }
+                                if (start > 0)
+                                    writer.block(start - kStep);
+                                written = start;
                             }
-                            if (start > 0)
-                                writer.block(start - kStep);
-                            written = start;
-                        }
+                        };
+                        if (glides)
+                            loop(std::true_type{});
+                        else
+                            loop(std::false_type{});
                         store();
                         shapeRest();
                         for (int f = written; f < before.count_; f += kStep)
