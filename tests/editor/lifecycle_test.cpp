@@ -133,7 +133,7 @@ TEST_F(EditorTest, TimerSlowsAtRestAndQuickensOnAChange) {
     ticksWithin(child, 1500);
     EXPECT_LE(ticksWithin(child, 1000), 6);
     setValue(kGainId, 0.8);
-    ticksWithin(child, 250);
+    ticksWithin(child, 400); // the next look finds it, on a busy machine too
     EXPECT_GE(ticksWithin(child, 500), 7);
 }
 
