@@ -657,10 +657,14 @@ struct Processor::Run {
                 if (mixToo)
                     b_->mix.setPair(f, lanes::broadcast(mix.tick()));
             }
-            clearPadding(b_->inputGain);
-            clearPadding(b_->mix);
-            p_->inputGain_ = inputGain;
-            p_->mix_ = mix;
+            if (glidesInputGain_) {
+                clearPadding(b_->inputGain);
+                p_->inputGain_ = inputGain;
+            }
+            if (mixToo) {
+                clearPadding(b_->mix);
+                p_->mix_ = mix;
+            }
         }
         // A smoother's values for a block of frames: those of its glide, or its resting value.
         [[gnu::always_inline]] Block smoothed(const Frames& glide, bool glides, Block resting, int f) const {
