@@ -1,10 +1,12 @@
-// Processing cost per frame (stereo and mono) at 48 kHz in blocks of 512, once glides and cross-fades are over.
+// Processing cost per frame (stereo and mono) at 48 kHz in blocks of 512, once glides and cross-fades are over, with
+// flush-to-zero and denormals-are-zero set as audio hosts set them, and once without, as a program's thread starts.
 #include "dsp/processor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <pmmintrin.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ constexpr std::uint64_t kBlock = 512;
 struct Case {
     const char* name;
     void (*apply)(Processor&);
+    bool hostModes = true;
 };
 
 constexpr Case kCases[] = {
@@ -28,9 +31,12 @@ constexpr Case kCases[] = {
     {"lofi_on", [](Processor& p) { p.setParameter(Parameter::LoFi, 1.0); }},
     {"module_off", [](Processor& p) { p.setParameter(Parameter::ModuleOn, 0.0); }},
     {"bypass", [](Processor& p) { p.setBypass(true); }},
+    {"defaults/without_flush_to_zero", [](Processor&) {}, false},
 };
 
 template <typename Sample> void process(benchmark::State& state, const Case& setting, int channels) {
+    _MM_SET_FLUSH_ZERO_MODE(setting.hostModes ? _MM_FLUSH_ZERO_ON : _MM_FLUSH_ZERO_OFF);
+    _MM_SET_DENORMALS_ZERO_MODE(setting.hostModes ? _MM_DENORMALS_ZERO_ON : _MM_DENORMALS_ZERO_OFF);
     Processor processor(kSampleRate);
     setting.apply(processor);
 

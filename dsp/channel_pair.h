@@ -24,8 +24,8 @@ struct Processor::ChannelPair {
         LowPassPair(const LowPass& c0, const LowPass& c1)
             : coefficient{c0.coefficient, c1.coefficient}, state{c0.state, c1.state} {}
         void store(int lane, LowPass& target) const { target.state = state[lane]; }
-        Pair tick(Pair x) {
-            state = lanes::flushSubnormal((1.0 - coefficient) * state + x * coefficient);
+        template <typename Flush> Pair tick(Pair x) {
+            state = Flush::subnormal((1.0 - coefficient) * state + x * coefficient);
             return state;
         }
     };
@@ -46,8 +46,8 @@ struct Processor::ChannelPair {
         }
         // The chain feeds these sections flushed values only and their history holds flushed values only,
         // so the scalar tick's flushes of the shifted history are identities and are left out.
-        Pair tick(Pair x) {
-            const Pair y = lanes::flushSubnormal(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        template <typename Flush> Pair tick(Pair x) {
+            const Pair y = Flush::subnormal(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
             x2 = x1;
             x1 = x;
             y2 = y1;
@@ -62,8 +62,8 @@ struct Processor::ChannelPair {
             using lanes::spread;
             return (spread<Block>(b0) * x + spread<Block>(b1) * oneBefore) + spread<Block>(b2) * twoBefore;
         }
-        Pair feedBack(Pair feedForwardSum) {
-            const Pair y = lanes::flushSubnormal(feedForwardSum - a1 * y1 - a2 * y2);
+        template <typename Flush> Pair feedBack(Pair feedForwardSum) {
+            const Pair y = Flush::subnormal(feedForwardSum - a1 * y1 - a2 * y2);
             y2 = y1;
             y1 = y;
             return y;
@@ -86,8 +86,8 @@ struct Processor::ChannelPair {
             second.y2 = lanes::high(y2);
         }
         // BiquadPair::feedBack for both sections.
-        Two feedBack(Two feedForwardSums) {
-            const Two y = lanes::flushSubnormalInRecursion(feedForwardSums - a1 * y1 - a2 * y2);
+        template <typename Flush> Two feedBack(Two feedForwardSums) {
+            const Two y = Flush::inRecursion(feedForwardSums - a1 * y1 - a2 * y2);
             y2 = y1;
             y1 = y;
             return y;
@@ -106,7 +106,7 @@ struct Processor::ChannelPair {
         // The scalar tick flushes x before taking its magnitude. That is left out: a subnormal magnitude
         // compares with the flushed envelope exactly as 0 would, and without a hold it falls below the
         // silence floor.
-        [[gnu::always_inline]] void tick(Lanes x) {
+        template <typename Flush> [[gnu::always_inline]] void tick(Lanes x) {
             const Lanes magnitude = lanes::magnitude(x);
             const auto holding = (Lanes{} < holdCounter) & (magnitude < envelope);
             const Lanes aboveFloor = magnitude < silenceFloor ? Lanes{} : magnitude;
@@ -118,7 +118,7 @@ struct Processor::ChannelPair {
             const Lanes risen = envelope * keepAttack + aboveFloor * attack;
             const Lanes held = envelope * keepRelease + envelope * release;
             const Lanes released = envelope * keepRelease + aboveFloor * release;
-            envelope = lanes::flushSubnormalOfNonNegative(rising ? risen : holding ? held : released);
+            envelope = Flush::ofNonNegative(rising ? risen : holding ? held : released);
         }
     };
 
@@ -158,13 +158,13 @@ struct Processor::ChannelPair {
             lowPassB.store(lane, target.loFiLowPassB);
             peak.store(lane, target.loFiPeak);
         }
-        Pair tick(Pair x) {
-            const Pair a = highPassA.tick(x);
-            const Pair b = highPassB.tick(a);
-            const Pair h = lanes::flushSubnormal(x - b);
-            const Pair m = lowPassA.tick(h);
-            const Pair l = lowPassB.tick(m);
-            return peak.tick(l);
+        template <typename Flush> Pair tick(Pair x) {
+            const Pair a = highPassA.tick<Flush>(x);
+            const Pair b = highPassB.tick<Flush>(a);
+            const Pair h = Flush::subnormal(x - b);
+            const Pair m = lowPassA.tick<Flush>(h);
+            const Pair l = lowPassB.tick<Flush>(m);
+            return peak.tick<Flush>(l);
         }
     };
 

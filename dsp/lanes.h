@@ -272,4 +272,28 @@ KT514_AVX512 inline Four flipSigns(Four x, Four signs) {
 }
 #undef KT514_AVX512
 
+// The chain's subnormal flushes, done in software or left to the CPU. Where the CPU flushes every result that would be
+// subnormal to zero itself (flush-to-zero with the underflow exception masked, as audio hosts run), no value that the
+// chain computes is subnormal, every flush of one is an identity, and leaving them out gives the same bits.
+template <bool ByTheCpu> struct Flushes {
+    template <typename L> [[gnu::always_inline]] static L subnormal(L x) {
+        if constexpr (ByTheCpu)
+            return x;
+        else
+            return flushSubnormal(x);
+    }
+    template <typename L> [[gnu::always_inline]] static L inRecursion(L x) {
+        if constexpr (ByTheCpu)
+            return x;
+        else
+            return flushSubnormalInRecursion(x);
+    }
+    template <typename L> [[gnu::always_inline]] static L ofNonNegative(L x) {
+        if constexpr (ByTheCpu)
+            return x;
+        else
+            return flushSubnormalOfNonNegative(x);
+    }
+};
+
 } // namespace kt514::lanes

@@ -51,7 +51,9 @@ struct MeterRun {
     void store(Processor::MeterEnvelope& meter) const { meter.value = value[0]; }
 
     // Takes what the meter hears as a magnitude.
-    void tick(lanes::Pair magnitude) noexcept { value = lanes::flushSubnormalOfNonNegative(next(magnitude)); }
+    template <typename Flush> void tick(lanes::Pair magnitude) noexcept {
+        value = Flush::ofNonNegative(next(magnitude));
+    }
     // For gain factors, which lie in [kLowestGainFactor, 1]: such an x is its own magnitude, and the new value is
     // at least x times the coefficient, which is 0 or at least 2^-53, so it is never subnormal.
     void tickGainFactor(lanes::Pair x) noexcept { value = next(x); }
@@ -88,6 +90,14 @@ Processor::InstructionSet Processor::widestInstructionSet() {
         return InstructionSet::Avx;
     return InstructionSet::Baseline;
 }
+
+namespace {
+// Flush-to-zero on with the underflow exception masked: every arithmetic result that would be subnormal is 0.
+bool cpuFlushesSubnormals() {
+    constexpr unsigned kFlushToZero = 0x8000, kUnderflowMasked = 0x0800;
+    return (_mm_getcsr() & (kFlushToZero | kUnderflowMasked)) == (kFlushToZero | kUnderflowMasked);
+}
+} // namespace
 
 Processor::Processor(double sampleRate)
     : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0), instructionSet_(widestInstructionSet()) {
@@ -324,7 +334,7 @@ struct Processor::Run {
         }
     };
 
-    template <int Channels, typename Sample, int MeterMode, typename Block> class Passes {
+    template <int Channels, typename Sample, int MeterMode, typename Flush, typename Block> class Passes {
         using Pair = lanes::Pair;
         // The build: pairs in a block, 1 (baseline), 2 (AVX) or 4 (AVX-512).
         static constexpr int kWidth = lanes::kPairsIn<Block>;
@@ -445,7 +455,7 @@ struct Processor::Run {
                     // Two frames an iteration, so that the filters' histories move through registers without copies.
 #pragma GCC unroll 2
                     for (int f = 0; f < both; ++f) {
-                        detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
+                        detector.tick<Flush>(shelf.feedBack<Flush>(sums_().pair(f)) + bias);
                         gainFactor_().setPair(f, detector.envelope);
                         before.shapeFrame(f, body, meter);
                         glide(f, f + 1);
@@ -457,13 +467,14 @@ struct Processor::Run {
                     ChannelPair::TwoFeedBacks shelves(shelf, body);
                     EnvelopeAndMeter envelopes(detector, meter);
                     const auto frame = [&](int f) __attribute__((always_inline)) {
-                        const lanes::Two y = shelves.feedBack(lanes::join(sums_().pair(f), before.sums_().pair(f)));
+                        const lanes::Two y =
+                            shelves.feedBack<Flush>(lanes::join(sums_().pair(f), before.sums_().pair(f)));
                         before.shaped_().setPair(f, lanes::high(y));
                         if constexpr (MeterMode == 2) {
-                            detector.tick(lanes::low(y) + bias);
+                            detector.tick<Flush>(lanes::low(y) + bias);
                             gainFactor_().setPair(f, detector.envelope);
                         } else {
-                            envelopes.tick(lanes::join(lanes::low(y) + bias, before.heard_().pair(f)));
+                            envelopes.tick<Flush>(lanes::join(lanes::low(y) + bias, before.heard_().pair(f)));
                             gainFactor_().setPair(f, lanes::low(envelopes.envelope));
                         }
                     };
@@ -521,7 +532,7 @@ struct Processor::Run {
             }
 #pragma GCC unroll 2
             for (int f = both; f < count_; ++f) {
-                detector.tick(shelf.feedBack(sums_().pair(f)) + bias);
+                detector.tick<Flush>(shelf.feedBack<Flush>(sums_().pair(f)) + bias);
                 gainFactor_().setPair(f, detector.envelope);
                 glide(f, f + 1);
             }
@@ -550,8 +561,8 @@ struct Processor::Run {
                 gainFactor_().setBlock(f, gainFactor);
                 if (MeterMode == 1)
                     heard_().setBlock(f, heard(gainFactor));
-                driven_().setBlock(f, lanes::flushSubnormal((input.template block<Block>(f) * gainFactor) *
-                                                            smoothed(b_->drive, glidesDrive_, drive, f)));
+                driven_().setBlock(f, Flush::subnormal((input.template block<Block>(f) * gainFactor) *
+                                                       smoothed(b_->drive, glidesDrive_, drive, f)));
             }
             p_->channels_[0].gainFactor = gainFactor_().pair(count_ - 1)[0];
             if (Channels == 2)
@@ -609,7 +620,7 @@ struct Processor::Run {
                         if (MeterMode == 1)
                             meter_.tickGainFactor(heardFrozen_);
                         else
-                            meter_.tick(run_.heard_().pair(f + k));
+                            meter_.tick<Flush>(run_.heard_().pair(f + k));
                     }
                 }
             }
@@ -628,12 +639,12 @@ struct Processor::Run {
         };
 
         [[gnu::always_inline]] void shapeFrame(int f, ChannelPair::BiquadPair& body, MeterRun& meter) {
-            shapedFrame(f, body.feedBack(sums_().pair(f)), meter);
+            shapedFrame(f, body.feedBack<Flush>(sums_().pair(f)), meter);
         }
         [[gnu::always_inline]] void shapedFrame(int f, Pair shaped, MeterRun& meter) {
             shaped_().setPair(f, shaped);
             if (MeterMode == 0)
-                meter.tick(heard_().pair(f));
+                meter.tick<Flush>(heard_().pair(f));
             else if (MeterMode == 1)
                 meter.tickGainFactor(heard_().pair(f));
         }
@@ -718,7 +729,7 @@ struct Processor::Run {
             const Block gain = lanes::spread<Block>(p_->inputGain_.value);
             for (int f = 0; f < count_; f += kStep) {
                 const Block dry = lanes::usableInput(inputBlock(left, right, f));
-                const Block gained = lanes::flushSubnormal(dry * smoothed(b_->inputGain, glidesInputGain_, gain, f));
+                const Block gained = Flush::subnormal(dry * smoothed(b_->inputGain, glidesInputGain_, gain, f));
                 b_->dry.setBlock(f, dry);
                 b_->gained.setBlock(f, gained);
                 if (MeterMode == 0)
@@ -746,14 +757,14 @@ struct Processor::Run {
                 }
                 // Fully faded in, filtered * 1 is filtered, itself flushed, and the gained share adds a zero: the sum
                 // is never subnormal.
-                b_->coloured.setPair(f, fades ? lanes::flushSubnormal(filtered * filteredShare + gained * gainedShare)
+                b_->coloured.setPair(f, fades ? Flush::subnormal(filtered * filteredShare + gained * gainedShare)
                                               : filtered + gained * gainedShare);
             };
             if constexpr (kWidth == 4) {
                 lowPassesSkewed(loFi, colour);
             } else {
                 for (int f = 0; f < count_; ++f)
-                    colour(f, loFi.tick(b_->gained.pair(f)));
+                    colour(f, loFi.tick<Flush>(b_->gained.pair(f)));
             }
             clearPadding(b_->coloured);
             working_->loFi = loFi;
@@ -796,10 +807,9 @@ struct Processor::Run {
                 // first low-pass. Adding -0 leaves a value as it is, and -b + x is x - b, bit for bit.
                 const Four passed =
                     __builtin_shufflevector(given, lanes::inFirstPair(b_->gained.pair(newest)), 8, 9, 0, 1, 2, 3, 4, 5);
-                const Four inputs =
-                    lanes::flushSubnormalInRecursion(lanes::flipSigns(passed, negateThird) +
-                                                     lanes::withPairAt<2>(negativeZeros, b_->gained.pair(third)));
-                Four next = lanes::flushSubnormalInRecursion(keep * outputs[0] + inputs * coefficient);
+                const Four inputs = Flush::inRecursion(lanes::flipSigns(passed, negateThird) +
+                                                       lanes::withPairAt<2>(negativeZeros, b_->gained.pair(third)));
+                Four next = Flush::inRecursion(keep * outputs[0] + inputs * coefficient);
                 if (!everyStage) {
                     int ticking = 0;
                     for (int stage = 0; stage < 4; ++stage)
@@ -808,7 +818,7 @@ struct Processor::Run {
                     next = lanes::choose(static_cast<unsigned char>(ticking), next, outputs[0]);
                 }
                 if (everyStage || i >= 4 * kSkew)
-                    colour(i - 4 * kSkew, loFi.peak.tick(lanes::pairOf<3>(given)));
+                    colour(i - 4 * kSkew, loFi.peak.tick<Flush>(lanes::pairOf<3>(given)));
                 for (int k = kSkew - 1; k > 0; --k)
                     outputs[k] = outputs[k - 1];
                 outputs[0] = next;
@@ -862,14 +872,13 @@ struct Processor::Run {
                 const Block processed = y / ((0.25 * squared) * squared + 1.0);
                 if (moduleFades_) {
                     const Block w = moduleShare(f);
-                    blended = lanes::flushSubnormal(processed * w + coloured().template block<Block>(f) * (1.0 - w));
+                    blended = Flush::subnormal(processed * w + coloured().template block<Block>(f) * (1.0 - w));
                 } else {
                     blended = processed;
                 }
             }
             const Block m = smoothed(b_->mix, glidesMix_, mix, f);
-            return lanes::flushSubnormal(blended * m +
-                                         b_->dry.template block<Block>(f) * (glidesMix_ ? 1.0 - m : dryShare));
+            return Flush::subnormal(blended * m + b_->dry.template block<Block>(f) * (glidesMix_ ? 1.0 - m : dryShare));
         }
 
         // A block's output frames that lie in the run; floats rounded per element, as each would be on its own,
@@ -959,11 +968,11 @@ struct Processor::Run {
     };
 };
 
-template <int Channels, typename Sample, int MeterMode, typename Block>
+template <int Channels, typename Sample, int MeterMode, typename Flush, typename Block>
 [[gnu::always_inline]] inline void Processor::processFrames(const Sample* inputLeft, const Sample* inputRight,
                                                             Sample* outputLeft, Sample* outputRight,
                                                             std::uint64_t count) noexcept {
-    using Passes = Run::Passes<Channels, Sample, MeterMode, Block>;
+    using Passes = Run::Passes<Channels, Sample, MeterMode, Flush, Block>;
     typename Passes::Buffers buffers[2];
     ChannelPair working(channels_);
     // The run whose body shelf, outputs and meter are still to come, and where its outputs go.
@@ -1002,28 +1011,31 @@ template <int Channels, typename Sample, int MeterMode, typename Block>
     working.store(channels_, Channels);
 }
 
-template <int Channels, typename Sample, int MeterMode>
+template <int Channels, typename Sample, int MeterMode, typename Flush>
 void Processor::processFramesBaseline(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                                       Sample* outputRight, std::uint64_t count) noexcept {
-    processFrames<Channels, Sample, MeterMode, lanes::Pair>(inputLeft, inputRight, outputLeft, outputRight, count);
+    processFrames<Channels, Sample, MeterMode, Flush, lanes::Pair>(inputLeft, inputRight, outputLeft, outputRight,
+                                                                   count);
 }
 
 // The same operations in the same order as the baseline build, so the same bits: AVX has no fused
 // multiply-add, and its three-operand forms only save the register copies that SSE2's two-operand forms need.
-template <int Channels, typename Sample, int MeterMode>
+template <int Channels, typename Sample, int MeterMode, typename Flush>
 [[gnu::target("avx")]] void Processor::processFramesAvx(const Sample* inputLeft, const Sample* inputRight,
                                                         Sample* outputLeft, Sample* outputRight,
                                                         std::uint64_t count) noexcept {
-    processFrames<Channels, Sample, MeterMode, lanes::Two>(inputLeft, inputRight, outputLeft, outputRight, count);
+    processFrames<Channels, Sample, MeterMode, Flush, lanes::Two>(inputLeft, inputRight, outputLeft, outputRight,
+                                                                  count);
 }
 
 // The same operations again, four frames at a time, with AVX-512's 32 registers, which hold the filters'
 // coefficients and histories that the 16 of AVX have to keep in memory.
-template <int Channels, typename Sample, int MeterMode>
+template <int Channels, typename Sample, int MeterMode, typename Flush>
 [[gnu::target("avx512f,avx512vl,avx512dq")]] void
 Processor::processFramesAvx512(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                                Sample* outputRight, std::uint64_t count) noexcept {
-    processFrames<Channels, Sample, MeterMode, lanes::Four>(inputLeft, inputRight, outputLeft, outputRight, count);
+    processFrames<Channels, Sample, MeterMode, Flush, lanes::Four>(inputLeft, inputRight, outputLeft, outputRight,
+                                                                   count);
 }
 
 template <int Channels, typename Sample>
@@ -1038,25 +1050,33 @@ void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, 
         }
         return;
     }
-    const auto run = [&](auto meterMode) {
+    const auto run = [&](auto meterMode, auto cpuFlushes) {
         constexpr int kMode = decltype(meterMode)::value;
+        using Flush = lanes::Flushes<decltype(cpuFlushes)::value>;
         switch (instructionSet_) {
         case InstructionSet::Avx512:
-            return processFramesAvx512<Channels, Sample, kMode>(inputLeft, inputRight, outputLeft, outputRight, count);
+            return processFramesAvx512<Channels, Sample, kMode, Flush>(inputLeft, inputRight, outputLeft, outputRight,
+                                                                       count);
         case InstructionSet::Avx:
-            return processFramesAvx<Channels, Sample, kMode>(inputLeft, inputRight, outputLeft, outputRight, count);
+            return processFramesAvx<Channels, Sample, kMode, Flush>(inputLeft, inputRight, outputLeft, outputRight,
+                                                                    count);
         case InstructionSet::Baseline:
             break;
         }
-        processFramesBaseline<Channels, Sample, kMode>(inputLeft, inputRight, outputLeft, outputRight, count);
+        processFramesBaseline<Channels, Sample, kMode, Flush>(inputLeft, inputRight, outputLeft, outputRight, count);
+    };
+    const auto inMode = [&](auto meterMode) {
+        if (cpuFlushesSubnormals())
+            return run(meterMode, std::true_type{});
+        return run(meterMode, std::false_type{});
     };
     switch (meterMode()) {
     case 0:
-        return run(std::integral_constant<int, 0>{});
+        return inMode(std::integral_constant<int, 0>{});
     case 1:
-        return run(std::integral_constant<int, 1>{});
+        return inMode(std::integral_constant<int, 1>{});
     default:
-        return run(std::integral_constant<int, 2>{});
+        return inMode(std::integral_constant<int, 2>{});
     }
 }
 

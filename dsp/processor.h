@@ -114,17 +114,18 @@ private:
                       std::uint64_t count) noexcept;
     int nextRunLength(std::uint64_t remaining, int longest) const noexcept;
     struct Run; // the passes of the runs through the chain (processor.cpp)
-    // The frames of a block through the chain, and that compiled for each instruction set.
-    template <int Channels, typename Sample, int MeterMode, typename Block>
+    // The frames of a block through the chain, and that compiled for each instruction set; Flush is lanes::Flushes,
+    // whether the chain flushes its subnormal results itself or the CPU does.
+    template <int Channels, typename Sample, int MeterMode, typename Flush, typename Block>
     void processFrames(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                        std::uint64_t count) noexcept;
-    template <int Channels, typename Sample, int MeterMode>
+    template <int Channels, typename Sample, int MeterMode, typename Flush>
     void processFramesBaseline(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                                Sample* outputRight, std::uint64_t count) noexcept;
-    template <int Channels, typename Sample, int MeterMode>
+    template <int Channels, typename Sample, int MeterMode, typename Flush>
     [[gnu::target("avx")]] void processFramesAvx(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
                                                  Sample* outputRight, std::uint64_t count) noexcept;
-    template <int Channels, typename Sample, int MeterMode>
+    template <int Channels, typename Sample, int MeterMode, typename Flush>
     [[gnu::target("avx512f,avx512vl,avx512dq")]] void
     processFramesAvx512(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                         std::uint64_t count) noexcept;

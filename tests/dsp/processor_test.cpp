@@ -6,6 +6,7 @@
 #include "support/non_finite.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -637,12 +638,32 @@ template <typename Sample> void expectReferenceBehaviour(int channels, Access::I
     }
 }
 
+// The floating-point control word's modes as the thread is set while the block runs: as programs start, and with the
+// CPU flushing subnormal results to zero, with and without treating subnormal operands as zero, as audio hosts run.
+class FloatingPointModes {
+public:
+    explicit FloatingPointModes(unsigned modes) : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~kHostModes) | modes); }
+    ~FloatingPointModes() { _mm_setcsr(saved_); }
+    FloatingPointModes(const FloatingPointModes&) = delete;
+    FloatingPointModes& operator=(const FloatingPointModes&) = delete;
+
+    static constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040, kHostModes = 0x8040;
+
+private:
+    unsigned saved_;
+};
+
 TEST(Blocks, MatchTheFrameByFrameChainBitForBit) {
-    for (Access::InstructionSet set : Access::runnableInstructionSets(Processor(48000.0))) {
-        for (int channels : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << channels << " channels, instruction set " << static_cast<int>(set));
-            expectReferenceBehaviour<double>(channels, set);
-            expectReferenceBehaviour<float>(channels, set);
+    for (unsigned modes : {0u, FloatingPointModes::kFlushToZero | FloatingPointModes::kDenormalsAreZero,
+                           FloatingPointModes::kFlushToZero, FloatingPointModes::kDenormalsAreZero}) {
+        const FloatingPointModes running(modes);
+        for (Access::InstructionSet set : Access::runnableInstructionSets(Processor(48000.0))) {
+            for (int channels : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, instruction set " << static_cast<int>(set)
+                                                << ", control word modes " << std::hex << modes);
+                expectReferenceBehaviour<double>(channels, set);
+                expectReferenceBehaviour<float>(channels, set);
+            }
         }
     }
 }

@@ -40,7 +40,7 @@ struct ProcessorTestAccess {
         Processor::ChannelPair working(p.channels_);
         std::vector<double> response;
         for (int i = 0; i < length; ++i)
-            response.push_back(working.loFi.tick(lanes::Pair{i == 0 ? 1.0 : 0.0, 0.0})[0]);
+            response.push_back(working.loFi.tick<lanes::Flushes<false>>(lanes::Pair{i == 0 ? 1.0 : 0.0, 0.0})[0]);
         return response;
     }
 
