@@ -69,6 +69,10 @@ inline Pair usableInput(Pair x) {
     const Pair finite = lessOrEqual(magnitude(x), broadcast(1.7976931348623157e308));
     return _mm_and_pd(finite, _mm_min_pd(_mm_max_pd(x, broadcast(-kLargestInput)), broadcast(kLargestInput)));
 }
+// usableInput for samples that were floats: no float lies beyond the bound, so only NaN and infinities change.
+inline Pair finiteOrZero(Pair x) {
+    return _mm_and_pd(lessOrEqual(magnitude(x), broadcast(1.7976931348623157e308)), x);
+}
 
 // Both lanes bounded to the largest finite float, so that storing them as floats cannot overflow to
 // infinity: the chain's gains can take a sample near the float limit beyond it, and the history of loud
@@ -173,6 +177,9 @@ template <typename Block> [[gnu::always_inline]] inline Block channelsSwapped(Bl
     const Two clamped = minimum(maximum(x, spread<Two>(-kLargestInput)), spread<Two>(kLargestInput));
     return magnitude(x) <= 1.7976931348623157e308 ? clamped : Two{};
 }
+[[gnu::always_inline]] inline Two finiteOrZero(Two x) {
+    return magnitude(x) <= 1.7976931348623157e308 ? x : Two{};
+}
 [[gnu::always_inline]] inline Two withinFloatRange(Two x) {
     constexpr double kLargestFloat = std::numeric_limits<float>::max();
     return minimum(maximum(x, spread<Two>(-kLargestFloat)), spread<Two>(kLargestFloat));
@@ -234,6 +241,10 @@ KT514_AVX512 inline Four usableInput(Four x) {
     const __mmask8 finite = _mm512_cmp_pd_mask(magnitude(x), spread<Four>(1.7976931348623157e308), _CMP_LE_OQ);
     return _mm512_maskz_mov_pd(finite, clamped);
 }
+// NaNs and infinities (classes 0x01, 0x80, 0x08, 0x10) become 0.
+KT514_AVX512 inline Four finiteOrZero(Four x) {
+    return _mm512_mask_mov_pd(x, _mm512_fpclass_pd_mask(x, 0x99), _mm512_setzero_pd());
+}
 KT514_AVX512 inline Four withinFloatRange(Four x) {
     constexpr double kLargestFloat = std::numeric_limits<float>::max();
     return minimum(maximum(x, spread<Four>(-kLargestFloat)), spread<Four>(kLargestFloat));
@@ -276,6 +287,7 @@ KT514_AVX512 inline Four flipSigns(Four x, Four signs) {
 // subnormal to zero itself (flush-to-zero with the underflow exception masked, as audio hosts run), no value that the
 // chain computes is subnormal, every flush of one is an identity, and leaving them out gives the same bits.
 template <bool ByTheCpu> struct Flushes {
+    static constexpr bool kByTheCpu = ByTheCpu;
     template <typename L> [[gnu::always_inline]] static L subnormal(L x) {
         if constexpr (ByTheCpu)
             return x;

@@ -728,7 +728,8 @@ struct Processor::Run {
             mixAtRest_ = p_->mix_.value;
             const Block gain = lanes::spread<Block>(p_->inputGain_.value);
             for (int f = 0; f < count_; f += kStep) {
-                const Block dry = lanes::usableInput(inputBlock(left, right, f));
+                const Block read = inputBlock(left, right, f);
+                const Block dry = std::is_same_v<Sample, float> ? lanes::finiteOrZero(read) : lanes::usableInput(read);
                 const Block gained = Flush::subnormal(dry * smoothed(b_->inputGain, glidesInputGain_, gain, f));
                 b_->dry.setBlock(f, dry);
                 b_->gained.setBlock(f, gained);
@@ -867,8 +868,10 @@ struct Processor::Run {
                 // denominator (0.25 y) y + 1 is exactly 1 for every |y| below 1e-8, so squaring max(|y|, 1e-100)
                 // gives the same bits while sparing the subnormal squares that a decaying y would make: each
                 // costs a microcode assist on many processors, for thousands of frames after the input falls
-                // silent.
-                const Block squared = lanes::maximum(lanes::magnitude(y), lanes::spread<Block>(1e-100));
+                // silent. Where the CPU flushes results to zero itself, those squares are 0 at no cost, and y's own
+                // square gives the same bits again.
+                const Block squared =
+                    Flush::kByTheCpu ? y : lanes::maximum(lanes::magnitude(y), lanes::spread<Block>(1e-100));
                 const Block processed = y / ((0.25 * squared) * squared + 1.0);
                 if (moduleFades_) {
                     const Block w = moduleShare(f);
