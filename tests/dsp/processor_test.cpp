@@ -638,8 +638,9 @@ template <typename Sample> void expectReferenceBehaviour(int channels, Access::I
     }
 }
 
-// The floating-point control word's modes as the thread is set while the block runs: as programs start, and with the
-// CPU flushing subnormal results to zero, with and without treating subnormal operands as zero, as audio hosts run.
+// The floating-point control word's modes for the thread while the blocks run: as programs start; with the CPU
+// flushing subnormal results to zero, with and without treating subnormal operands as zero, as audio hosts run; and
+// with subnormal operands treated as zero alone.
 class FloatingPointModes {
 public:
     explicit FloatingPointModes(unsigned modes) : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~kHostModes) | modes); }
