@@ -161,7 +161,9 @@ int shootEditor(IEditController& controller, const std::vector<std::wstring>& ou
                 std::printf("paint at scale %g: median %.2f ms with the meter moving, %.2f ms with a knob moving\n",
                             scales[i], meterOnly, medianPaintMs(child, 50, &controller));
             }
-            if (!savePicture(GetWindow(frame.window, GW_CHILD), outputs[i]))
+            if (savePicture(GetWindow(frame.window, GW_CHILD), outputs[i]))
+                std::printf("wrote %ls\n", outputs[i].c_str());
+            else
                 status = fail("cannot write the picture");
         }
         view->removed();
