@@ -70,24 +70,24 @@ struct Processor::ChannelPair {
         }
     };
 
-    // The feed-back steps of two sections side by side, one channel pair in lanes 0 and 1, the other in 2 and 3, for
-    // AVX code: two independent recursions for the instructions of one.
-    struct TwoFeedBacks {
-        using Two = lanes::Two;
-        Two a1, a2, y1, y2;
+    // The feed-back steps of two sections side by side (lanes::PairsInTwo or lanes::FirstLanesInPair), for AVX code:
+    // two independent recursions for the instructions of one.
+    template <typename SideBySide> struct FeedBacks {
+        using Lanes = typename SideBySide::Lanes;
+        Lanes a1, a2, y1, y2;
 
-        TwoFeedBacks(const BiquadPair& first, const BiquadPair& second)
-            : a1(lanes::join(first.a1, second.a1)), a2(lanes::join(first.a2, second.a2)),
-              y1(lanes::join(first.y1, second.y1)), y2(lanes::join(first.y2, second.y2)) {}
+        FeedBacks(const BiquadPair& first, const BiquadPair& second)
+            : a1(SideBySide::join(first.a1, second.a1)), a2(SideBySide::join(first.a2, second.a2)),
+              y1(SideBySide::join(first.y1, second.y1)), y2(SideBySide::join(first.y2, second.y2)) {}
         void store(BiquadPair& first, BiquadPair& second) const {
-            first.y1 = lanes::low(y1);
-            first.y2 = lanes::low(y2);
-            second.y1 = lanes::high(y1);
-            second.y2 = lanes::high(y2);
+            first.y1 = SideBySide::first(y1);
+            first.y2 = SideBySide::first(y2);
+            second.y1 = SideBySide::second(y1);
+            second.y2 = SideBySide::second(y2);
         }
         // BiquadPair::feedBack for both sections.
-        template <typename Flush> Two feedBack(Two feedForwardSums) {
-            const Two y = Flush::inRecursion(feedForwardSums - a1 * y1 - a2 * y2);
+        template <typename Flush> Lanes feedBack(Lanes feedForwardSums) {
+            const Lanes y = Flush::inRecursion(feedForwardSums - a1 * y1 - a2 * y2);
             y2 = y1;
             y1 = y;
             return y;
@@ -119,6 +119,21 @@ struct Processor::ChannelPair {
             const Lanes held = envelope * keepRelease + envelope * release;
             const Lanes released = envelope * keepRelease + aboveFloor * release;
             envelope = Flush::ofNonNegative(rising ? risen : holding ? held : released);
+        }
+        // tick in AVX-512 code, for a pair: the same operations, the choices made in mask registers. The AVX forms'
+        // vector masks and blends only reach the first 16 registers, which costs a register copy for most of them.
+        template <typename Flush> [[gnu::target("avx512f,avx512vl,avx512dq")]] void tickInMaskRegisters(Lanes x) {
+            using lanes::choose;
+            using lanes::lessMask;
+            const Lanes magnitude = lanes::magnitude(x);
+            const __mmask8 holding = lessMask(lessMask(Lanes{}, holdCounter), magnitude, envelope);
+            const Lanes aboveFloor = choose(lessMask(magnitude, silenceFloor), Lanes{}, magnitude);
+            const __mmask8 rising = lessMask(envelope, aboveFloor);
+            holdCounter = choose(rising, holdSamples, choose(holding, holdCounter - 1.0, holdCounter));
+            const Lanes risen = envelope * keepAttack + aboveFloor * attack;
+            const Lanes held = envelope * keepRelease + envelope * release;
+            const Lanes released = envelope * keepRelease + aboveFloor * release;
+            envelope = Flush::ofNonNegative(choose(rising, risen, choose(holding, held, released)));
         }
     };
 

@@ -196,6 +196,26 @@ template <typename Block> [[gnu::always_inline]] inline Block channelsSwapped(Bl
     return __builtin_shufflevector(both, both, 2, 3);
 }
 
+// Two recursions of a pair each, side by side in one vector, so that one instruction advances both: whole pairs in a
+// Two, or, where a pair's second lane only repeats its first (mono), the pairs' first lanes in one pair. `join` puts
+// two pairs side by side; `first` and `second` give each back, in mono with its value in both lanes.
+struct PairsInTwo {
+    using Lanes = Two;
+    [[gnu::always_inline]] static Two join(Pair first, Pair second) { return lanes::join(first, second); }
+    [[gnu::always_inline]] static Pair first(Two both) { return low(both); }
+    [[gnu::always_inline]] static Pair second(Two both) { return high(both); }
+};
+struct FirstLanesInPair {
+    using Lanes = Pair;
+    [[gnu::always_inline]] static Pair join(Pair first, Pair second) { return Pair{first[0], second[0]}; }
+    [[gnu::always_inline]] static Pair first(Pair both) { return broadcast(both[0]); }
+    [[gnu::always_inline]] static Pair second(Pair both) { return broadcast(both[1]); }
+};
+
+// flushSubnormal for a pair in a recursion: its common case only tests already.
+inline Pair flushSubnormalInRecursion(Pair x) {
+    return flushSubnormal(x);
+}
 // flushSubnormal for two pairs in a recursion, in AVX code: as for a pair, the common case only tests.
 [[gnu::target("avx")]] inline Two flushSubnormalInRecursion(Two x) {
     const Two m = magnitude(x);
@@ -266,6 +286,18 @@ KT514_AVX512 inline Four flushSubnormalInRecursion(Four x) {
 // The elements of `chosen` where `mask` has a bit set, those of `otherwise` elsewhere.
 KT514_AVX512 inline Four choose(__mmask8 mask, Four chosen, Four otherwise) {
     return _mm512_mask_mov_pd(otherwise, mask, chosen);
+}
+// Comparisons and choices on pairs in mask registers: a choice is then one masked move, with none of the copies
+// that the AVX forms' vector masks, confined to the first 16 registers, cost.
+KT514_AVX512 inline __mmask8 lessMask(Pair a, Pair b) {
+    return _mm_cmp_pd_mask(a, b, _CMP_LT_OS);
+}
+// lessMask where `where` holds, 0 elsewhere.
+KT514_AVX512 inline __mmask8 lessMask(__mmask8 where, Pair a, Pair b) {
+    return _mm_mask_cmp_pd_mask(where, a, b, _CMP_LT_OS);
+}
+KT514_AVX512 inline Pair choose(__mmask8 mask, Pair chosen, Pair otherwise) {
+    return _mm_mask_mov_pd(otherwise, mask, chosen);
 }
 // v with p at pair `Position`; p in pair 0 and the rest undefined; pair `Position` of v.
 template <int Position> KT514_AVX512 inline Four withPairAt(Four v, Pair p) {

@@ -314,23 +314,24 @@ int runLength(std::uint64_t count, int longest) {
 // one run also runs the body shelf and the meter over the run before, so that these four recursions overlap. Every
 // state still sees exactly the per-frame sequence of operations, so the results are the same as frame by frame.
 struct Processor::Run {
-    // In AVX code the detector's envelope of one run and the meter of the run before tick as one four-lane recursion,
-    // as the two shelves do: the meter's tick is the envelope's without a hold and without a silence floor, which
-    // lanes 2 and 3 get from a hold and a floor of 0. What the meter hears is a magnitude already.
-    struct EnvelopeAndMeter : ChannelPair::PeakHoldLanes<lanes::Two> {
+    // In AVX code the detector's envelope of one run and the meter of the run before tick as one recursion, side by
+    // side (lanes::PairsInTwo or lanes::FirstLanesInPair), as the two shelves do: the meter's tick is the envelope's
+    // without a hold and without a silence floor, which its lanes get from a hold and a floor of 0. What the meter
+    // hears is a magnitude already.
+    template <typename SideBySide> struct EnvelopeAndMeter : ChannelPair::PeakHoldLanes<typename SideBySide::Lanes> {
         EnvelopeAndMeter(const ChannelPair::PeakHoldPair& e, const MeterRun& m)
-            : PeakHoldLanes{lanes::join(e.keepAttack, m.keepAttack),
-                            lanes::join(e.keepRelease, m.keepRelease),
-                            lanes::join(e.attack, m.attack),
-                            lanes::join(e.release, m.release),
-                            lanes::join(e.silenceFloor, lanes::Pair{}),
-                            lanes::join(e.holdSamples, lanes::Pair{}),
-                            lanes::join(e.holdCounter, lanes::Pair{}),
-                            lanes::join(e.envelope, m.value)} {}
+            : ChannelPair::PeakHoldLanes<typename SideBySide::Lanes>{SideBySide::join(e.keepAttack, m.keepAttack),
+                                                                     SideBySide::join(e.keepRelease, m.keepRelease),
+                                                                     SideBySide::join(e.attack, m.attack),
+                                                                     SideBySide::join(e.release, m.release),
+                                                                     SideBySide::join(e.silenceFloor, lanes::Pair{}),
+                                                                     SideBySide::join(e.holdSamples, lanes::Pair{}),
+                                                                     SideBySide::join(e.holdCounter, lanes::Pair{}),
+                                                                     SideBySide::join(e.envelope, m.value)} {}
         void store(ChannelPair::PeakHoldPair& e, MeterRun& m) const {
-            e.holdCounter = lanes::low(holdCounter);
-            e.envelope = lanes::low(envelope);
-            m.value = lanes::high(envelope);
+            e.holdCounter = SideBySide::first(this->holdCounter);
+            e.envelope = SideBySide::first(this->envelope);
+            m.value = SideBySide::second(this->envelope);
         }
     };
 
@@ -378,6 +379,14 @@ struct Processor::Run {
                 std::memcpy(values + Channels * (kHistory + frame), &b, sizeof b);
             }
         };
+
+        // An envelope's tick; for a pair in AVX-512 code, with its choices in mask registers.
+        template <typename Envelopes, typename Lanes> [[gnu::always_inline]] static void tick(Envelopes& e, Lanes x) {
+            if constexpr (kWidth == 4 && std::is_same_v<Lanes, Pair>)
+                e.template tickInMaskRegisters<Flush>(x);
+            else
+                e.template tick<Flush>(x);
+        }
 
     public:
         struct Buffers {
@@ -455,7 +464,7 @@ struct Processor::Run {
                     // Two frames an iteration, so that the filters' histories move through registers without copies.
 #pragma GCC unroll 2
                     for (int f = 0; f < both; ++f) {
-                        detector.tick<Flush>(shelf.feedBack<Flush>(sums_().pair(f)) + bias);
+                        tick(detector, shelf.feedBack<Flush>(sums_().pair(f)) + bias);
                         gainFactor_().setPair(f, detector.envelope);
                         before.shapeFrame(f, body, meter);
                         glide(f, f + 1);
@@ -463,19 +472,21 @@ struct Processor::Run {
                     shapeRest();
                     before.finish(beforeLeft, beforeRight);
                 } else {
-                    // In AVX code the two shelves tick together, and so do the envelope and the meter.
-                    ChannelPair::TwoFeedBacks shelves(shelf, body);
-                    EnvelopeAndMeter envelopes(detector, meter);
+                    // In AVX code the two shelves tick together, and so do the envelope and the meter: in stereo as
+                    // two pairs, in mono in the two lanes of one pair.
+                    using SideBySide = std::conditional_t<Channels == 1, lanes::FirstLanesInPair, lanes::PairsInTwo>;
+                    ChannelPair::FeedBacks<SideBySide> shelves(shelf, body);
+                    EnvelopeAndMeter<SideBySide> envelopes(detector, meter);
                     const auto frame = [&](int f) __attribute__((always_inline)) {
-                        const lanes::Two y =
-                            shelves.feedBack<Flush>(lanes::join(sums_().pair(f), before.sums_().pair(f)));
-                        before.shaped_().setPair(f, lanes::high(y));
+                        const auto y =
+                            shelves.template feedBack<Flush>(SideBySide::join(sums_().pair(f), before.sums_().pair(f)));
+                        before.shaped_().setPair(f, SideBySide::second(y));
                         if constexpr (MeterMode == 2) {
-                            detector.tick<Flush>(lanes::low(y) + bias);
+                            tick(detector, SideBySide::first(y) + bias);
                             gainFactor_().setPair(f, detector.envelope);
                         } else {
-                            envelopes.tick<Flush>(lanes::join(lanes::low(y) + bias, before.heard_().pair(f)));
-                            gainFactor_().setPair(f, lanes::low(envelopes.envelope));
+                            tick(envelopes, SideBySide::join(SideBySide::first(y) + bias, before.heard_().pair(f)));
+                            gainFactor_().setPair(f, SideBySide::first(envelopes.envelope));
                         }
                     };
                     const auto store = [&]() __attribute__((always_inline)) {
@@ -532,7 +543,7 @@ struct Processor::Run {
             }
 #pragma GCC unroll 2
             for (int f = both; f < count_; ++f) {
-                detector.tick<Flush>(shelf.feedBack<Flush>(sums_().pair(f)) + bias);
+                tick(detector, shelf.feedBack<Flush>(sums_().pair(f)) + bias);
                 gainFactor_().setPair(f, detector.envelope);
                 glide(f, f + 1);
             }
