@@ -216,6 +216,7 @@ struct FirstLanesInPair {
 inline Pair flushSubnormalInRecursion(Pair x) {
     return flushSubnormal(x);
 }
+
 // flushSubnormal for two pairs in a recursion, in AVX code: as for a pair, the common case only tests.
 [[gnu::target("avx")]] inline Two flushSubnormalInRecursion(Two x) {
     const Two m = magnitude(x);
