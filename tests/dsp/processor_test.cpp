@@ -4,16 +4,21 @@
 #include "processor_test_access.h"
 #include "support/allocation_counter.h"
 #include "support/non_finite.h"
+#include "support/seeded_runs.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -667,6 +672,188 @@ TEST(Blocks, MatchTheFrameByFrameChainBitForBit) {
             }
         }
     }
+}
+
+// Random sessions against the frame-by-frame chain, in orders no hand-written test uses: any parameter set to any
+// value (NaN and out-of-range included), bypass, resets to any rate, and blocks of any length (many near the runs'
+// and the fades' lengths), mono or stereo, 64- or 32-bit, in place or not, under any of the floating-point modes,
+// of signals from silence and subnormals to clamped and non-finite samples. Every output and every internal value
+// must match bit for bit after each block. Local soak runs: VARNTESK_PROCESSOR_RANDOM_SECONDS=600 runs seeds until
+// the time is up; VARNTESK_PROCESSOR_RANDOM_SEEDS=5000-9000 (or one seed) runs exactly those.
+class RandomSession {
+public:
+    RandomSession(std::uint64_t seed, Access::InstructionSet set)
+        : random_(seed), p_(random_.pick(kRates)), reference_(48000.0) {
+        Access::runOn(p_, set);
+        reference_ = p_;
+        channels_ = random_.between(1, 2);
+    }
+
+    // Runs `steps` steps; the first mismatch, with the steps that led to it, or nothing.
+    std::optional<std::string> run(int steps) {
+        for (int step = 0; step < steps; ++step) {
+            const int kind = random_.below(20);
+            if (kind < 7) {
+                const auto& parameter = random_.pick(kParameters);
+                const double value = randomValue();
+                log(std::string("set ") + parameter.name + " to " + std::to_string(value));
+                p_.setParameter(parameter.which, value);
+                reference_.setParameter(parameter.which, value);
+            } else if (kind < 8) {
+                const double rate = random_.pick(kResetRates);
+                log("reset to " + std::to_string(rate));
+                p_.reset(rate);
+                reference_.reset(rate);
+            } else {
+                if (random_.chance(0.05))
+                    channels_ = 3 - channels_;
+                const bool matches =
+                    random_.chance(0.5) ? processBlock<double>(blockLength()) : processBlock<float>(blockLength());
+                if (!matches)
+                    return failure_;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 22050.0, 8000.0, 192000.0};
+    static constexpr double kResetRates[] = {44100.0, 48000.0, 88200.0, 11025.0, 0.0, -1.0, kNaN, 1000.0};
+    // Module On twice as often as the others: its fades are where runs are cut.
+    static constexpr struct {
+        Parameter which;
+        const char* name;
+    } kParameters[] = {{Parameter::Gain, "Gain"},
+                       {Parameter::Body, "Body"},
+                       {Parameter::Slay, "Slay"},
+                       {Parameter::LoFi, "LoFi"},
+                       {Parameter::ModuleOn, "Module On"},
+                       {Parameter::ModuleOn, "Module On"},
+                       {Parameter::Mix, "Mix"},
+                       {Parameter::InputGain, "Input Gain"},
+                       {Parameter::MeterMode, "Meter Mode"},
+                       {Parameter::Bypass, "Bypass"}};
+    static constexpr unsigned kModes[] = {0u, FloatingPointModes::kFlushToZero | FloatingPointModes::kDenormalsAreZero,
+                                          FloatingPointModes::kFlushToZero, FloatingPointModes::kDenormalsAreZero};
+
+    double randomValue() {
+        const double special[] = {0.0, 1.0, 0.5, 0.4999999, 0.25, 0.75, -1.0, 2.0, kNaN, kInf, -kInf, 1e-310};
+        return random_.chance(0.5) ? random_.unit() : random_.pick(special);
+    }
+
+    // Lengths around a run of 64 or 128 frames and the two fades are the likeliest to meet an edge.
+    int blockLength() {
+        constexpr int kRanges[][2] = {{0, 8},     {60, 70},     {120, 136},   {250, 260},
+                                      {505, 520}, {1990, 2010}, {2990, 3010}, {1, 4000}};
+        const auto& range = random_.pick(kRanges);
+        return random_.between(range[0], range[1]);
+    }
+
+    double sample(int kind, int frame, double level) {
+        switch (kind) {
+        case 0:
+            return 0.0;
+        case 1:
+            return level * (0.7 * std::sin(frame * 0.021) + 0.3 * (2.0 * random_.unit() - 1.0));
+        case 2:
+            return level;
+        case 3:
+            return frame % 97 == 0 ? level : 0.0;
+        case 4:
+            return 1e-310 * (2.0 * random_.unit() - 1.0);
+        default: {
+            const double odd[] = {kNaN, kInf, -kInf, 1e200, -1e120, 3.0e38, -0.0, 0.5};
+            return random_.chance(0.1) ? random_.pick(odd) : level * (2.0 * random_.unit() - 1.0);
+        }
+        }
+    }
+
+    template <typename Sample> bool processBlock(int n) {
+        const int kind = random_.below(6);
+        const double level = std::pow(10.0, -static_cast<double>(random_.below(150)) / 20.0);
+        const bool inPlace = random_.chance(0.3);
+        const unsigned modes = random_.pick(kModes);
+        log("block of " + std::to_string(n) + (sizeof(Sample) == 8 ? " doubles, " : " floats, ") +
+            (channels_ == 1 ? "mono, " : "stereo, ") + "signal " + std::to_string(kind) + " at " +
+            std::to_string(level) + (inPlace ? ", in place" : "") +
+            (modes & FloatingPointModes::kFlushToZero ? ", flush to zero" : "") +
+            (modes & FloatingPointModes::kDenormalsAreZero ? ", denormals are zero" : ""));
+
+        std::vector<Sample> in[2], out[2];
+        for (auto& channel : in) {
+            channel.resize(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                channel[static_cast<std::size_t>(i)] = static_cast<Sample>(sample(kind, i, level));
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            out[ch] = inPlace ? in[ch] : std::vector<Sample>(static_cast<std::size_t>(n));
+        const FloatingPointModes running(modes);
+        const std::size_t count = static_cast<std::size_t>(n);
+        const bool bypassed = p_.parameters().bypass;
+        const Sample* left = inPlace ? out[0].data() : in[0].data();
+        const Sample* right = inPlace ? out[1].data() : in[1].data();
+        if (channels_ == 1)
+            p_.processMono(left, out[0].data(), count);
+        else
+            p_.processStereo(left, right, out[0].data(), out[1].data(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto expected =
+                Access::referenceFrame(reference_, static_cast<double>(in[0][i]),
+                                       channels_ == 2 ? static_cast<double>(in[1][i]) : 0.0, channels_);
+            for (int ch = 0; ch < channels_; ++ch) {
+                // 32-bit outputs are bounded to the float range, so that none overflows to infinity; bypass copies.
+                constexpr double kLargest = std::numeric_limits<float>::max();
+                const double bounded =
+                    sizeof(Sample) == 4 && !bypassed ? std::clamp(expected[ch], -kLargest, kLargest) : expected[ch];
+                if (bits(out[ch][i]) != bits(static_cast<Sample>(bounded))) {
+                    fail("channel " + std::to_string(ch) + " of frame " + std::to_string(i) + " is " +
+                         std::to_string(out[ch][i]) + ", the chain gives " + std::to_string(expected[ch]));
+                    return false;
+                }
+            }
+        }
+        if (Access::internals(p_) != Access::internals(reference_)) {
+            fail("the internal values differ after the block");
+            return false;
+        }
+        return true;
+    }
+
+    void log(std::string step) { steps_.push_back(std::move(step)); }
+    void fail(const std::string& what) {
+        std::string message = what + "; steps:";
+        for (std::size_t i = 0; i < steps_.size(); ++i)
+            message += "\n  " + std::to_string(i + 1) + ". " + steps_[i];
+        failure_ = message;
+    }
+
+    norvel::test::Random random_;
+    Processor p_;
+    Processor reference_;
+    int channels_ = 2;
+    std::vector<std::string> steps_;
+    std::string failure_;
+};
+
+TEST(Blocks, RandomSessionsMatchTheFrameByFrameChain) {
+    const norvel::test::Plan plan =
+        norvel::test::planFromEnvironment(100, "VARNTESK_PROCESSOR_RANDOM_SEEDS", "VARNTESK_PROCESSOR_RANDOM_SECONDS");
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const std::vector<Access::InstructionSet> sets = Access::runnableInstructionSets(Processor(48000.0));
+    std::uint64_t sessions = 0;
+    for (std::uint64_t seed = plan.first; seed <= plan.last && (plan.seconds <= 0 || elapsed() < plan.seconds);
+         ++seed, ++sessions) {
+        for (Access::InstructionSet set : sets) {
+            if (const auto failure = RandomSession(seed, set).run(40))
+                FAIL() << "seed " << seed << ", instruction set " << static_cast<int>(set)
+                       << " (rerun with VARNTESK_PROCESSOR_RANDOM_SEEDS=" << seed << "): " << *failure;
+        }
+    }
+    if (plan.seconds > 0)
+        std::cout << "random processor sessions: " << sessions << " seeds in " << elapsed() << " s\n";
 }
 
 // ---------------------------------------------------------------------------------------------------------
