@@ -9,7 +9,6 @@
 #include "pluginterfaces/vst/vsttypes.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <variant>
