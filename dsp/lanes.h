@@ -10,7 +10,18 @@
 #include <limits>
 #include <type_traits>
 
+// Each instruction set's runs include this in a file compiled with that set's flags: the inline namespace gives each
+// build's copies their own names, so that the linker cannot give one build another's copy of a function.
+#if defined(__AVX512F__)
+#define KT514_LANES_BUILD avx512
+#elif defined(__AVX__)
+#define KT514_LANES_BUILD avx
+#else
+#define KT514_LANES_BUILD baseline
+#endif
+
 namespace kt514::lanes {
+inline namespace KT514_LANES_BUILD {
 
 // Arithmetic and choices (`a < b ? x : y`) use the compilers' vector operators: the baseline build lowers a
 // choice to and/andnot/or and the AVX build to one blend. Masks that are tested or combined with values bit by
@@ -341,4 +352,5 @@ template <bool ByTheCpu> struct Flushes {
     }
 };
 
+} // namespace KT514_LANES_BUILD
 } // namespace kt514::lanes

@@ -113,22 +113,33 @@ private:
     void processBlock(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                       std::uint64_t count) noexcept;
     int nextRunLength(std::uint64_t remaining, int longest) const noexcept;
-    struct Run; // the passes of the runs through the chain (processor.cpp)
-    // The frames of a block through the chain, and that compiled for each instruction set; Flush is lanes::Flushes,
-    // whether the chain flushes its subnormal results itself or the CPU does.
+    struct Run; // the passes of the runs through the chain (processor_run.h)
+    // The frames of a block through the chain; Flush is lanes::Flushes, whether the chain flushes its subnormal results
+    // itself or the CPU does; Block is lanes::Pair, Two or Four.
     template <int Channels, typename Sample, int MeterMode, typename Flush, typename Block>
     void processFrames(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                        std::uint64_t count) noexcept;
-    template <int Channels, typename Sample, int MeterMode, typename Flush>
-    void processFramesBaseline(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
-                               Sample* outputRight, std::uint64_t count) noexcept;
-    template <int Channels, typename Sample, int MeterMode, typename Flush>
-    [[gnu::target("avx")]] void processFramesAvx(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft,
-                                                 Sample* outputRight, std::uint64_t count) noexcept;
-    template <int Channels, typename Sample, int MeterMode, typename Flush>
-    [[gnu::target("avx512f,avx512vl,avx512dq")]] void
-    processFramesAvx512(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
+    // The instruction sets that runs are built for, narrowest first. Runs take the widest build that the CPU and the
+    // OS support, chosen at construction.
+    enum class InstructionSet { Baseline, Avx, Avx512 };
+    static InstructionSet widestInstructionSet();
+    // processFrames for each channel count, meter mode and flush, built for one instruction set in a file of its own
+    // (processor_run.h); meterMode as meterMode().
+    template <InstructionSet Set> struct Build {
+        static void run(Processor& p, int channels, int meterMode, bool cpuFlushes, const double* inputLeft,
+                        const double* inputRight, double* outputLeft, double* outputRight,
                         std::uint64_t count) noexcept;
+        static void run(Processor& p, int channels, int meterMode, bool cpuFlushes, const float* inputLeft,
+                        const float* inputRight, float* outputLeft, float* outputRight, std::uint64_t count) noexcept;
+
+    private:
+        template <typename Sample>
+        static void frames(Processor& p, int channels, int meterMode, bool cpuFlushes, const Sample* inputLeft,
+                           const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
+                           std::uint64_t count) noexcept;
+    };
+    static constexpr std::int32_t kModuleFadeLength = 3000;
+    static constexpr std::int32_t kLoFiFadeLength = 2000;
 
     Parameters parameters_;
     double sampleRate_;
@@ -138,17 +149,13 @@ private:
     ChannelState channels_[2];
     MeterEnvelope levelMeter_;
     MeterEnvelope reductionMeter_;
-    std::int32_t loFiFade_ = 2000;
-    std::int32_t moduleFade_ = 3000;
+    std::int32_t loFiFade_ = kLoFiFadeLength;
+    std::int32_t moduleFade_ = kModuleFadeLength;
     bool loFiActive_ = false;
     bool moduleActive_ = true;
     bool moduleRequested_ = false;
     // slayBias(slay), kept here because slay changes only between blocks and pow per frame is costly.
     double detectorBias_;
-    // The instruction sets that runs are built for, narrowest first. Runs take the widest build that the CPU and the
-    // OS support, chosen at construction.
-    enum class InstructionSet { Baseline, Avx, Avx512 };
-    static InstructionSet widestInstructionSet();
     InstructionSet instructionSet_;
 };
 

@@ -1,0 +1,6 @@
+// The runs through the chain for CPUs with AVX; compiled with -mavx. The same operations in the same order as the
+// baseline build, so the same bits: AVX has no fused multiply-add, and its three-operand forms only save the register
+// copies that SSE2's two-operand forms need.
+#include "dsp/processor_run.h"
+
+template struct kt514::Processor::Build<kt514::Processor::InstructionSet::Avx>;
