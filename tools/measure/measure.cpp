@@ -109,7 +109,7 @@ struct Setting {
 };
 
 // The settings the figures start from: drive and limiting as a user would meet them, a flat body, no lo-fi.
-const std::vector<Setting> kBase = {{"Gain", 24}, {"Slay", 100}, {"Body", 0},      {"LoFi", 0},
+const std::vector<Setting> kBase = {{"Gain", 24}, {"Slay", 100},     {"Body", 0},      {"LoFi", 0},
                                     {"Mix", 100}, {"Input Gain", 0}, {"Module On", 1}, {"Bypass", 0}};
 
 class Measure {
@@ -157,8 +157,8 @@ FILE* openTable(const std::string& dir, const char* name, const char* header) {
 
 // Output peak level against a 1 kHz sine's peak level, after half a second at each level.
 void staticCurves(Measure& measure, const std::string& dir) {
-    const std::vector<std::vector<Setting>> curves = {
-        {{"Gain", 0}}, {{"Gain", 12}}, {{"Gain", 24}}, {{"Gain", 36}}, {{"Slay", 0}}, {{"Slay", 50}}};
+    const std::vector<std::vector<Setting>> curves = {{{"Gain", 0}},  {{"Gain", 12}}, {{"Gain", 24}},
+                                                      {{"Gain", 36}}, {{"Slay", 0}},  {{"Slay", 50}}};
     std::vector<std::vector<double>> columns;
     for (const auto& curve : curves) {
         auto rig = measure.rig(curve);
@@ -367,7 +367,8 @@ void crossFades(Measure& measure, const std::string& dir) {
         double frequency, levelDb;
         std::vector<Setting> settings;
     };
-    const Switch switches[] = {{"Module On", 1000, -18, {}}, {"LoFi", 200, -40, {{"Slay", 0}}}, {"Bypass", 1000, -18, {}}};
+    const Switch switches[] = {
+        {"Module On", 1000, -18, {}}, {"LoFi", 200, -40, {{"Slay", 0}}}, {"Bypass", 1000, -18, {}}};
     std::vector<Signal> outputs;
     for (const Switch& s : switches) {
         std::vector<Setting> settings = s.settings;
