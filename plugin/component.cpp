@@ -51,6 +51,20 @@ tresult PLUGIN_API Component::initialize(FUnknown* context) {
     return kResultOk;
 }
 
+tresult PLUGIN_API Component::queryInterface(const TUID iid, void** obj) {
+    if (!iid || !obj)
+        return kInvalidArgument;
+    QUERY_INTERFACE(iid, obj, IParameterFunctionName::iid, IParameterFunctionName)
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+tresult PLUGIN_API Component::getParameterIDFromFunctionName(UnitID unit, FIDString name, ParamID& id) {
+    id = kNoParamId;
+    if (unit == kRootUnitId && name && FIDStringsEqual(name, FunctionNameType::kDryWetMix))
+        id = kMixId;
+    return id == kNoParamId ? kResultFalse : kResultOk;
+}
+
 tresult PLUGIN_API Component::getParamStringByValue(ParamID id, ParamValue value, String128 text) {
     if (!text)
         return kInvalidArgument;
