@@ -3,6 +3,8 @@
 #include "plugin/host_parameters.h"
 #include "varntesk_class_info.h"
 
+#include "pluginterfaces/vst/ivstcontextmenu.h"
+
 #include <cstring>
 #include <new>
 
@@ -96,6 +98,17 @@ tresult PLUGIN_API Component::setParamNormalized(ParamID id, ParamValue value) {
     if (result == kResultOk && slot >= 0)
         controllerValues[slot].store(clamp01(value), std::memory_order_relaxed);
     return result;
+}
+
+IContextMenu* Component::createContextMenu(IPlugView* view, ParamID id) {
+    if (!componentHandler)
+        return nullptr;
+    void* handler = nullptr;
+    if (componentHandler->queryInterface(IComponentHandler3::iid, &handler) != kResultOk || !handler)
+        return nullptr;
+    IContextMenu* menu = static_cast<IComponentHandler3*>(handler)->createContextMenu(view, &id);
+    static_cast<IComponentHandler3*>(handler)->release();
+    return menu;
 }
 
 IPlugView* PLUGIN_API Component::createView(FIDString name) {

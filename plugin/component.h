@@ -77,6 +77,7 @@ public:
     tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
+    Steinberg::Vst::IContextMenu* createContextMenu(Steinberg::IPlugView* view, ParamID id) override;
     bool readMeterSnapshot(MeterSnapshot& out) const override;
 
 private:

@@ -754,6 +754,7 @@ private:
         tresult beginEdit(ParamID) override { return kResultFalse; }
         tresult performEdit(ParamID, ParamValue) override { return kResultFalse; }
         tresult endEdit(ParamID) override { return kResultFalse; }
+        Vst::IContextMenu* createContextMenu(IPlugView*, ParamID) override { return nullptr; }
         bool readMeterSnapshot(MeterSnapshot&) const override { return false; }
 
     private:
