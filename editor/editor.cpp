@@ -98,6 +98,7 @@ public:
         windowClass.hInstance = instance;
         windowClass.lpszClassName = kWindowClass;
         RegisterClassExW(&windowClass); // already there while another view is open: that one serves
+        // The text says the lock's state, which a view keeps when the host removes and attaches it again.
         window = CreateWindowExW(0, kWindowClass, input.locked() ? kLockedText : kUnlockedText,
                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, rect.right - rect.left,
                                  rect.bottom - rect.top, static_cast<HWND>(parent), nullptr, instance, this);

@@ -40,6 +40,7 @@ tresult PLUGIN_API Component::initialize(FUnknown* context) {
         addAudioInput(STR16("Main Input"), SpeakerArr::kStereo);
         addAudioOutput(STR16("Output"), SpeakerArr::kStereo);
         addHostParameters(parameters);
+        // Hosts look parameters up by unit (function names among them): every parameter is in the root unit.
         addUnit(new Unit(STR16("Root"), kRootUnitId, kNoParentUnitId));
     } catch (const std::bad_alloc&) {
         // Back to the state before initialize, from which the host may try again.

@@ -101,7 +101,7 @@ tresult Component::readState(IBStream* stream) {
     // As many distinct valid entries as the list holds cover the whole list.
     reportValues(staged);
     // The audio thread may be processing: it applies the set to the processor before its next block.
-    loadedState.publish_ui(staged);
+    loadedState.publishFromUiThread(staged);
     return kResultOk;
 }
 
