@@ -8,7 +8,6 @@
 #include "pluginterfaces/vst/ivstplugview.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 
 namespace {
@@ -21,13 +20,13 @@ constexpr ParamID kGain = 0, kBody = 1, kSlay = 2, kLoFi = 3, kMix = 5, kInputGa
 struct Region {
     const char* what;
     float left, top, right, bottom;
-    std::optional<ParamID> id; // none for the lock
+    ParamID id; // kNoParamId for the lock
     bool contains(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
 // In the order a press tests them (the first that holds the point wins), then the knobs' value texts.
 const Region kRegions[] = {
-    {"lock", 466, 666, 497, 703, std::nullopt},
+    {"lock", 466, 666, 497, 703, kNoParamId},
     {"LO-FI", 60, 649, 140, 683, kLoFi},
     {"IN", 112, 333, 192, 367, kMeterMode},
     {"GR", 220, 333, 300, 367, kMeterMode},
@@ -73,14 +72,15 @@ TEST_F(HostTest, ViewFindsTheParameterUnderEveryPixelAtEveryScale) {
         for (int y = -2; y < height + 2; ++y)
             for (int x = -2; x < width + 2; ++x) {
                 const Region* region = regionAt(static_cast<float>(x) / scale, static_cast<float>(y) / scale);
-                const std::optional<ParamID> expected = region ? region->id : std::nullopt;
+                const ParamID expected = region ? region->id : kNoParamId;
                 ParamID id = 0xDEAD;
                 const tresult result = finder->findParameter(x, y, id);
-                const bool right = expected ? result == kResultOk && id == *expected : result == kResultFalse;
+                const bool right =
+                    expected == kNoParamId ? result == kResultFalse : result == kResultOk && id == expected;
                 found += result == kResultOk;
                 if (!right && ++wrong <= 5)
                     ADD_FAILURE() << "at " << x << ", " << y << ": " << result << " " << id << ", expected "
-                                  << (expected ? std::to_string(*expected) : "none") << " ("
+                                  << (expected == kNoParamId ? "none" : std::to_string(expected)) << " ("
                                   << (region ? region->what : "nothing") << ")";
             }
         EXPECT_EQ(wrong, 0);
