@@ -162,7 +162,7 @@ struct Processor::Run {
         // registers.
         [[gnu::always_inline]] Passes(Processor& processor, ChannelPair& working, Buffers& buffers, Stages running,
                                       int count)
-            : p_(&processor), working_(&working), b_(&buffers), running_(running), count_(count),
+            : processor_(&processor), working_(&working), buffers_(&buffers), running_(running), count_(count),
               glidesInputGain_(moving(processor.inputGain_)),
               glidesDrive_(running != Stages::InputOnly && moving(processor.drive_)),
               glidesMix_(moving(processor.mix_)) {}
@@ -183,12 +183,12 @@ struct Processor::Run {
                 runLoFi();
             sumFeedForward(working_->detectorShelf, coloured());
             // Runs end where the module's fade does, so it either fades in every frame of a run or in none.
-            moduleFades_ = !(p_->moduleActive_ && p_->moduleFade_ >= kModuleFadeLength);
+            moduleFades_ = !(processor_->moduleActive_ && processor_->moduleFade_ >= kModuleFadeLength);
             if (moduleFades_) {
                 // Nor does a fade-out pass 0 within a run: the fade moves by one every frame.
-                fadeFrom_ = p_->moduleFade_;
-                fadeStep_ = p_->moduleActive_ ? 1 : -1;
-                p_->moduleFade_ += fadeStep_ * count_;
+                fadeFrom_ = processor_->moduleFade_;
+                fadeStep_ = processor_->moduleActive_ ? 1 : -1;
+                processor_->moduleFade_ += fadeStep_ * count_;
             }
         }
 
@@ -197,19 +197,19 @@ struct Processor::Run {
         [[gnu::always_inline]] void detect(Passes& before, Sample* beforeLeft, Sample* beforeRight) {
             ChannelPair::BiquadPair shelf = working_->detectorShelf;
             ChannelPair::PeakHoldPair detector = working_->detector;
-            const Pair bias = lanes::broadcast(p_->detectorBias_);
+            const Pair bias = lanes::broadcast(processor_->detectorBias_);
             const int both = before.empty() ? 0 : std::min(count_, before.count_);
             // The drive's and the mix's glides tick here, in the time the recursions leave: nothing uses them before
             // this loop ends.
             const bool glides = glidesDrive_ || glidesMix_;
-            OnePole drive = p_->drive_, mix = p_->mix_;
+            OnePole drive = processor_->drive_, mix = processor_->mix_;
             const auto glide = [&](int from, int to) __attribute__((always_inline)) {
                 if (__builtin_expect(glides, 0)) {
                     for (int f = from; f < to; ++f) {
                         if (glidesDrive_)
-                            b_->drive.setPair(f, lanes::broadcast(drive.tick()));
+                            buffers_->drive.setPair(f, lanes::broadcast(drive.tick()));
                         if (glidesMix_)
-                            b_->mix.setPair(f, lanes::broadcast(mix.tick()));
+                            buffers_->mix.setPair(f, lanes::broadcast(mix.tick()));
                     }
                 }
             };
@@ -225,8 +225,8 @@ struct Processor::Run {
                     // Two frames an iteration, so that the filters' histories move through registers without copies.
 #pragma GCC unroll 2
                     for (int f = 0; f < both; ++f) {
-                        tick(detector, shelf.feedBack<Flush>(sums_().pair(f)) + bias);
-                        gainFactor_().setPair(f, detector.envelope);
+                        tick(detector, shelf.feedBack<Flush>(buffers_->sums.pair(f)) + bias);
+                        buffers_->gainFactor.setPair(f, detector.envelope);
                         before.shapeFrame(f, body, meter);
                         glide(f, f + 1);
                     }
@@ -239,15 +239,16 @@ struct Processor::Run {
                     ChannelPair::FeedBacks<SideBySide> shelves(shelf, body);
                     EnvelopeAndMeter<SideBySide> envelopes(detector, meter);
                     const auto frame = [&](int f) __attribute__((always_inline)) {
-                        const auto y =
-                            shelves.template feedBack<Flush>(SideBySide::join(sums_().pair(f), before.sums_().pair(f)));
-                        before.shaped_().setPair(f, SideBySide::second(y));
+                        const auto y = shelves.template feedBack<Flush>(
+                            SideBySide::join(buffers_->sums.pair(f), before.buffers_->sums.pair(f)));
+                        before.buffers_->shaped.setPair(f, SideBySide::second(y));
                         if constexpr (MeterMode == 2) {
                             tick(detector, SideBySide::first(y) + bias);
-                            gainFactor_().setPair(f, detector.envelope);
+                            buffers_->gainFactor.setPair(f, detector.envelope);
                         } else {
-                            tick(envelopes, SideBySide::join(SideBySide::first(y) + bias, before.heard_().pair(f)));
-                            gainFactor_().setPair(f, SideBySide::first(envelopes.envelope));
+                            tick(envelopes,
+                                 SideBySide::join(SideBySide::first(y) + bias, before.buffers_->heard.pair(f)));
+                            buffers_->gainFactor.setPair(f, SideBySide::first(envelopes.envelope));
                         }
                     };
                     const auto store = [&]() __attribute__((always_inline)) {
@@ -304,18 +305,18 @@ struct Processor::Run {
             }
 #pragma GCC unroll 2
             for (int f = both; f < count_; ++f) {
-                tick(detector, shelf.feedBack<Flush>(sums_().pair(f)) + bias);
-                gainFactor_().setPair(f, detector.envelope);
+                tick(detector, shelf.feedBack<Flush>(buffers_->sums.pair(f)) + bias);
+                buffers_->gainFactor.setPair(f, detector.envelope);
                 glide(f, f + 1);
             }
             working_->detectorShelf = shelf;
             working_->detector = detector;
-            clearPadding(gainFactor_());
+            clearPadding(buffers_->gainFactor);
             if (glides) {
-                clearPadding(b_->drive);
-                clearPadding(b_->mix);
-                p_->drive_ = drive;
-                p_->mix_ = mix;
+                clearPadding(buffers_->drive);
+                clearPadding(buffers_->mix);
+                processor_->drive_ = drive;
+                processor_->mix_ = mix;
             }
         }
 
@@ -326,21 +327,22 @@ struct Processor::Run {
             for (int f = 0; f < count_; f += kStep) {
                 // 1 while the envelope is at or below the threshold: threshold / e is then at least 1 (infinite for
                 // e = 0), so capping at 1 gives what testing e would, for every envelope that is a number.
-                const Block gainFactor = lanes::minimum(
-                    lanes::maximum(lanes::spread<Block>(kLimitThreshold) / gainFactor_().template block<Block>(f),
-                                   lanes::spread<Block>(kLowestGainFactor)),
-                    lanes::spread<Block>(1.0));
-                gainFactor_().setBlock(f, gainFactor);
+                const Block gainFactor =
+                    lanes::minimum(lanes::maximum(lanes::spread<Block>(kLimitThreshold) /
+                                                      buffers_->gainFactor.template block<Block>(f),
+                                                  lanes::spread<Block>(kLowestGainFactor)),
+                                   lanes::spread<Block>(1.0));
+                buffers_->gainFactor.setBlock(f, gainFactor);
                 if (MeterMode == 1)
-                    heard_().setBlock(f, heard(gainFactor));
-                driven_().setBlock(f, Flush::subnormal((input.template block<Block>(f) * gainFactor) *
-                                                       smoothed(b_->drive, glidesDrive_, drive, f)));
+                    buffers_->heard.setBlock(f, heard(gainFactor));
+                buffers_->driven.setBlock(f, Flush::subnormal((input.template block<Block>(f) * gainFactor) *
+                                                              smoothed(buffers_->drive, glidesDrive_, drive, f)));
             }
-            p_->channels_[0].gainFactor = gainFactor_().pair(count_ - 1)[0];
+            processor_->channels_[0].gainFactor = buffers_->gainFactor.pair(count_ - 1)[0];
             if (Channels == 2)
-                p_->channels_[1].gainFactor = gainFactor_().pair(count_ - 1)[1];
+                processor_->channels_[1].gainFactor = buffers_->gainFactor.pair(count_ - 1)[1];
             // The detector's sums are spent: the body shelf's take their place.
-            sumFeedForward(working_->bodyShelf, driven_());
+            sumFeedForward(working_->bodyShelf, buffers_->driven);
         }
 
         // The body shelf and the meter alone, for the last run before the pipeline empties.
@@ -377,22 +379,22 @@ struct Processor::Run {
         public:
             [[gnu::always_inline]] Writer(Passes& run, Sample* left, Sample* right)
                 : run_(run), left_(left), right_(right), meter_(run.meterState()),
-                  heardFrozen_(Channels == 1
-                                   ? lanes::broadcast(run.p_->channels_[0].gainFactor)
-                                   : heard(Pair{run.p_->channels_[0].gainFactor, run.p_->channels_[1].gainFactor})),
+                  heardFrozen_(Channels == 1 ? lanes::broadcast(run.processor_->channels_[0].gainFactor)
+                                             : heard(Pair{run.processor_->channels_[0].gainFactor,
+                                                          run.processor_->channels_[1].gainFactor})),
                   mix_(lanes::spread<Block>(run.mixAtRest_)), dryShare_(lanes::spread<Block>(1.0 - run.mixAtRest_)) {}
 
             [[gnu::always_inline]] void block(int f) {
                 const Block out = run_.outputBlock(f, mix_, dryShare_);
                 run_.writeBlock(left_, right_, f, out);
                 if (MeterMode == 2)
-                    run_.heard_().setBlock(f, lanes::magnitude(heard(out)));
+                    run_.buffers_->heard.setBlock(f, lanes::magnitude(heard(out)));
                 if (Metering) {
                     for (int k = 0; k < kStep && f + k < run_.count_; ++k) {
                         if (MeterMode == 1)
                             meter_.tickGainFactor(heardFrozen_);
                         else
-                            meter_.tick<Flush>(run_.heard_().pair(f + k));
+                            meter_.tick<Flush>(run_.buffers_->heard.pair(f + k));
                     }
                 }
             }
@@ -411,17 +413,17 @@ struct Processor::Run {
         };
 
         [[gnu::always_inline]] void shapeFrame(int f, ChannelPair::BiquadPair& body, MeterRun& meter) {
-            shapedFrame(f, body.feedBack<Flush>(sums_().pair(f)), meter);
+            shapedFrame(f, body.feedBack<Flush>(buffers_->sums.pair(f)), meter);
         }
         [[gnu::always_inline]] void shapedFrame(int f, Pair shaped, MeterRun& meter) {
-            shaped_().setPair(f, shaped);
+            buffers_->shaped.setPair(f, shaped);
             if (MeterMode == 0)
-                meter.tick<Flush>(heard_().pair(f));
+                meter.tick<Flush>(buffers_->heard.pair(f));
             else if (MeterMode == 1)
-                meter.tickGainFactor(heard_().pair(f));
+                meter.tickGainFactor(buffers_->heard.pair(f));
         }
         [[gnu::always_inline]] void endShaping(const ChannelPair::BiquadPair& body, const MeterRun& meter) {
-            clearPadding(shaped_());
+            clearPadding(buffers_->shaped);
             // The feed-forward history was set when the sums were made; only the outputs' history is this loop's.
             working_->bodyShelf.y1 = body.y1;
             working_->bodyShelf.y2 = body.y2;
@@ -433,20 +435,20 @@ struct Processor::Run {
         // move at the start of a run stays where it is for all of it (its tick gives its value back), so the run
         // takes its resting value instead.
         [[gnu::always_inline]] void glide(bool mixToo) {
-            OnePole inputGain = p_->inputGain_, mix = p_->mix_;
+            OnePole inputGain = processor_->inputGain_, mix = processor_->mix_;
             for (int f = 0; f < count_; ++f) {
                 if (glidesInputGain_)
-                    b_->inputGain.setPair(f, lanes::broadcast(inputGain.tick()));
+                    buffers_->inputGain.setPair(f, lanes::broadcast(inputGain.tick()));
                 if (mixToo)
-                    b_->mix.setPair(f, lanes::broadcast(mix.tick()));
+                    buffers_->mix.setPair(f, lanes::broadcast(mix.tick()));
             }
             if (glidesInputGain_) {
-                clearPadding(b_->inputGain);
-                p_->inputGain_ = inputGain;
+                clearPadding(buffers_->inputGain);
+                processor_->inputGain_ = inputGain;
             }
             if (mixToo) {
-                clearPadding(b_->mix);
-                p_->mix_ = mix;
+                clearPadding(buffers_->mix);
+                processor_->mix_ = mix;
             }
         }
         // A smoother's values for a block of frames: those of its glide, or its resting value.
@@ -496,17 +498,17 @@ struct Processor::Run {
         // path included, hears it as 0 or clamped.
         [[gnu::always_inline]] void readInputs(const Sample* left, const Sample* right) {
             // The resting values, taken now: by the time a pipelined run ends, the next run may have moved them.
-            driveAtRest_ = p_->drive_.value;
-            mixAtRest_ = p_->mix_.value;
-            const Block gain = lanes::spread<Block>(p_->inputGain_.value);
+            driveAtRest_ = processor_->drive_.value;
+            mixAtRest_ = processor_->mix_.value;
+            const Block gain = lanes::spread<Block>(processor_->inputGain_.value);
             for (int f = 0; f < count_; f += kStep) {
                 const Block read = inputBlock(left, right, f);
                 const Block dry = std::is_same_v<Sample, float> ? lanes::finiteOrZero(read) : lanes::usableInput(read);
-                const Block gained = Flush::subnormal(dry * smoothed(b_->inputGain, glidesInputGain_, gain, f));
-                b_->dry.setBlock(f, dry);
-                b_->gained.setBlock(f, gained);
+                const Block gained = Flush::subnormal(dry * smoothed(buffers_->inputGain, glidesInputGain_, gain, f));
+                buffers_->dry.setBlock(f, dry);
+                buffers_->gained.setBlock(f, gained);
                 if (MeterMode == 0)
-                    heard_().setBlock(f, lanes::magnitude(heard(gained)));
+                    buffers_->heard.setBlock(f, lanes::magnitude(heard(gained)));
             }
         }
 
@@ -514,14 +516,14 @@ struct Processor::Run {
         // overlap.
         [[gnu::always_inline]] void runLoFi() {
             ChannelPair::LoFiPair loFi = working_->loFi;
-            std::int32_t fade = p_->loFiFade_;
-            const bool on = p_->loFiActive_;
+            std::int32_t fade = processor_->loFiFade_;
+            const bool on = processor_->loFiActive_;
             // Fully faded in, the fade stays where it is and its weights with it.
             const bool fades = !(on && fade >= kLoFiFadeLength);
             Pair filteredShare = lanes::broadcast(1.0);
             Pair gainedShare = lanes::broadcast(0.0);
             const auto colour = [&](int f, Pair filtered) __attribute__((always_inline)) {
-                const Pair gained = b_->gained.pair(f);
+                const Pair gained = buffers_->gained.pair(f);
                 if (fades) {
                     fade = on ? std::min(fade, kLoFiFadeLength - 1) + 1 : std::max(fade, 1) - 1;
                     const double w = static_cast<double>(fade) / kLoFiFadeLength;
@@ -530,18 +532,18 @@ struct Processor::Run {
                 }
                 // Fully faded in, filtered * 1 is filtered, itself flushed, and the gained share adds a zero: the sum
                 // is never subnormal.
-                b_->coloured.setPair(f, fades ? Flush::subnormal(filtered * filteredShare + gained * gainedShare)
-                                              : filtered + gained * gainedShare);
+                buffers_->coloured.setPair(f, fades ? Flush::subnormal(filtered * filteredShare + gained * gainedShare)
+                                                    : filtered + gained * gainedShare);
             };
             if constexpr (kWidth == 4) {
                 lowPassesSkewed(loFi, colour);
             } else {
                 for (int f = 0; f < count_; ++f)
-                    colour(f, loFi.tick<Flush>(b_->gained.pair(f)));
+                    colour(f, loFi.tick<Flush>(buffers_->gained.pair(f)));
             }
-            clearPadding(b_->coloured);
+            clearPadding(buffers_->coloured);
             working_->loFi = loFi;
-            p_->loFiFade_ = fade;
+            processor_->loFiFade_ = fade;
         }
 
         // The lo-fi filter in AVX-512 code. Its four low-passes tick as one eight-lane recursion, each stage kSkew
@@ -578,10 +580,11 @@ struct Processor::Run {
                 const int third = everyStage ? i - 2 * kSkew : std::clamp(i - 2 * kSkew, 0, count_ - 1);
                 // What each stage hears: the input, the first high-pass, the input less the second high-pass, the
                 // first low-pass. Adding -0 leaves a value as it is, and -b + x is x - b, bit for bit.
-                const Four passed =
-                    __builtin_shufflevector(given, lanes::inFirstPair(b_->gained.pair(newest)), 8, 9, 0, 1, 2, 3, 4, 5);
-                const Four inputs = Flush::inRecursion(lanes::flipSigns(passed, negateThird) +
-                                                       lanes::withPairAt<2>(negativeZeros, b_->gained.pair(third)));
+                const Four passed = __builtin_shufflevector(given, lanes::inFirstPair(buffers_->gained.pair(newest)), 8,
+                                                            9, 0, 1, 2, 3, 4, 5);
+                const Four inputs =
+                    Flush::inRecursion(lanes::flipSigns(passed, negateThird) +
+                                       lanes::withPairAt<2>(negativeZeros, buffers_->gained.pair(third)));
                 Four next = Flush::inRecursion(keep * outputs[0] + inputs * coefficient);
                 if (!everyStage) {
                     int ticking = 0;
@@ -615,9 +618,9 @@ struct Processor::Run {
             inputs.setPair(-1, section.x1);
             const ChannelPair::BiquadPair coefficients = section;
             for (int f = 0; f < count_; f += kStep)
-                sums_().setBlock(f, coefficients.feedForward(inputs.template block<Block>(f),
-                                                             inputs.template block<Block>(f - 1),
-                                                             inputs.template block<Block>(f - 2)));
+                buffers_->sums.setBlock(f, coefficients.feedForward(inputs.template block<Block>(f),
+                                                                    inputs.template block<Block>(f - 1),
+                                                                    inputs.template block<Block>(f - 2)));
             section.x2 = inputs.pair(count_ - 2);
             section.x1 = inputs.pair(count_ - 1);
         }
@@ -633,9 +636,9 @@ struct Processor::Run {
 
         // One block of the output: the clipper, the module's cross-fade and the mix.
         [[gnu::always_inline]] Block outputBlock(int f, Block mix, Block dryShare) const {
-            Block blended = b_->gained.template block<Block>(f);
+            Block blended = buffers_->gained.template block<Block>(f);
             if (running_ != Stages::InputOnly) {
-                const Block y = shaped_().template block<Block>(f);
+                const Block y = buffers_->shaped.template block<Block>(f);
                 // saturate(y) is never subnormal for a flushed finite y, so it needs no flush of its own. Its
                 // denominator (0.25 y) y + 1 is exactly 1 for every |y| below 1e-8, so squaring max(|y|, 1e-100)
                 // gives the same bits while sparing the subnormal squares that a decaying y would make: each
@@ -652,8 +655,9 @@ struct Processor::Run {
                     blended = processed;
                 }
             }
-            const Block m = smoothed(b_->mix, glidesMix_, mix, f);
-            return Flush::subnormal(blended * m + b_->dry.template block<Block>(f) * (glidesMix_ ? 1.0 - m : dryShare));
+            const Block m = smoothed(buffers_->mix, glidesMix_, mix, f);
+            return Flush::subnormal(blended * m +
+                                    buffers_->dry.template block<Block>(f) * (glidesMix_ ? 1.0 - m : dryShare));
         }
 
         // A block's output frames that lie in the run; floats rounded per element, as each would be on its own,
@@ -700,25 +704,10 @@ struct Processor::Run {
         }
 
         [[gnu::always_inline]] MeterEnvelope& meterState() const {
-            return MeterMode == 1 ? p_->reductionMeter_ : p_->levelMeter_;
+            return MeterMode == 1 ? processor_->reductionMeter_ : processor_->levelMeter_;
         }
         [[gnu::always_inline]] Frames& coloured() const {
-            return running_ == Stages::All ? b_->coloured : b_->gained;
-        }
-        [[gnu::always_inline]] Frames& sums_() const {
-            return b_->sums;
-        }
-        [[gnu::always_inline]] Frames& gainFactor_() const {
-            return b_->gainFactor;
-        }
-        [[gnu::always_inline]] Frames& driven_() const {
-            return b_->driven;
-        }
-        [[gnu::always_inline]] Frames& shaped_() const {
-            return b_->shaped;
-        }
-        [[gnu::always_inline]] Frames& heard_() const {
-            return b_->heard;
+            return running_ == Stages::All ? buffers_->coloured : buffers_->gained;
         }
 
         // Frames past the run in its last block are made 0, so that no step reads a value that was never written.
@@ -727,9 +716,9 @@ struct Processor::Run {
                 frames.setPair(f, Pair{});
         }
 
-        Processor* p_ = nullptr;
+        Processor* processor_ = nullptr;
         ChannelPair* working_ = nullptr;
-        Buffers* b_ = nullptr;
+        Buffers* buffers_ = nullptr;
         Stages running_ = Stages::InputOnly;
         int count_ = 0;
         bool glidesInputGain_ = false;

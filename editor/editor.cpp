@@ -8,8 +8,8 @@
 #include "editor/editor_frames.h"
 #include "editor/editor_input.h"
 #include "editor/editor_layout.h"
+#include "editor/host_view.h"
 #include "editor/repaint_pace.h"
-#include "editor/scalable_view.h"
 
 #include <windows.h>
 
@@ -62,7 +62,7 @@ private:
     ULONG_PTR token = 0;
 };
 
-class Editor : public ScalableView, private InputWindow {
+class Editor : public HostView, private InputWindow {
 public:
     explicit Editor(EditorConnection* owner) : component(owner) {
         component->addRef();
@@ -78,6 +78,7 @@ public:
         if (!iid || !obj)
             return kInvalidArgument;
         QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
+        QUERY_INTERFACE(iid, obj, Vst::IParameterFinder::iid, Vst::IParameterFinder)
         QUERY_INTERFACE(iid, obj, IPlugView::iid, IPlugView)
         return CPluginView::queryInterface(iid, obj);
     }
@@ -97,6 +98,7 @@ public:
         windowClass.hInstance = instance;
         windowClass.lpszClassName = kWindowClass;
         RegisterClassExW(&windowClass); // already there while another view is open: that one serves
+        // The text says the lock's state, which a view keeps when the host removes and attaches it again.
         window = CreateWindowExW(0, kWindowClass, input.locked() ? kLockedText : kUnlockedText,
                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, rect.right - rect.left,
                                  rect.bottom - rect.top, static_cast<HWND>(parent), nullptr, instance, this);
@@ -276,6 +278,16 @@ LRESULT CALLBACK Editor::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         x = static_cast<float>(point.x) / static_cast<float>(editor->scale);
         y = static_cast<float>(point.y) / static_cast<float>(editor->scale);
         editor->input.wheel(x, y, GET_WHEEL_DELTA_WPARAM(wParam), keyHeld(VK_SHIFT));
+        return 0;
+    }
+    case WM_CONTEXTMENU: {
+        // The right button's release brings it, in screen coordinates; from the keyboard it has no
+        // position (-1, -1), and the view has no keyboard focus to show a menu for.
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (point.x == -1 && point.y == -1)
+            break;
+        ScreenToClient(hwnd, &point);
+        editor->showHostMenu(*editor->component, editor->input, point.x, point.y);
         return 0;
     }
     case WM_NCDESTROY:

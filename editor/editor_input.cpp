@@ -15,7 +15,15 @@ double snapToTenth(double v) {
     return std::round(std::max(0.0, v) * 10.0) / 10.0;
 }
 
-// The knob or BODY slider under a point, or none.
+// What a press finds at a point. The regions are tested in this order, and the first that holds the
+// point wins: the lock, LO-FI, the IN, GR and OUT meter buttons, the knobs, the BODY slider.
+struct Hit {
+    enum Kind { None, Lock, LoFi, MeterButton, Drag } kind;
+    ParamID id = 0;   // LO-FI, a meter button or the knob or slider to drag
+    double value = 0; // the Meter Mode value a meter button selects
+};
+
+// The knob or BODY slider under a point, or none. The wheel uses these regions alone.
 bool dragTarget(float x, float y, ParamID& target) {
     for (const KnobSpec& knob : knobs)
         if (knob.region().contains(x, y)) {
@@ -26,11 +34,41 @@ bool dragTarget(float x, float y, ParamID& target) {
     return kBodyRegion.contains(x, y);
 }
 
+Hit hitAt(float x, float y) {
+    if (kLockRegion.contains(x, y))
+        return {Hit::Lock};
+    if (kLoFiButton.contains(x, y))
+        return {Hit::LoFi, kLoFiId};
+    for (const MeterButton& button : kMeterButtons)
+        if (button.region.contains(x, y))
+            return {Hit::MeterButton, kMeterModeId, button.value};
+    ParamID target;
+    if (dragTarget(x, y, target))
+        return {Hit::Drag, target};
+    return {Hit::None};
+}
+
 double defaultValue(ParamID id) {
     return kRuntimeDefaults[slotOf(id)];
 }
 
 } // namespace
+
+bool parameterAt(float x, float y, ParamID& id) {
+    const Hit hit = hitAt(x, y);
+    if (hit.kind == Hit::Lock)
+        return false;
+    if (hit.kind != Hit::None) {
+        id = hit.id;
+        return true;
+    }
+    for (const KnobSpec& knob : knobs)
+        if (knob.valueRegion().contains(x, y)) {
+            id = knob.id;
+            return true;
+        }
+    return false;
+}
 
 void EditorInput::endGesture() {
     if (dragParam == kNoParam)
@@ -62,26 +100,26 @@ void EditorInput::one(ParamID id, double v) {
 }
 
 void EditorInput::press(float x, float y, bool reset) {
-    if (kLockRegion.contains(x, y)) {
+    const Hit hit = hitAt(x, y);
+    switch (hit.kind) {
+    case Hit::None:
+        return;
+    case Hit::Lock:
         detent.engaged = !detent.engaged;
         wheelRemainder = 0;
         window.showLock(detent.engaged);
         window.repaint();
         return;
-    }
-    if (kLoFiButton.contains(x, y)) {
+    case Hit::LoFi:
         one(kLoFiId, value(kLoFiId) >= 0.5 ? 0.0 : 1.0);
         return;
-    }
-    for (const MeterButton& button : kMeterButtons) {
-        if (button.region.contains(x, y)) {
-            one(kMeterModeId, button.value);
-            return;
-        }
-    }
-    ParamID target;
-    if (!dragTarget(x, y, target))
+    case Hit::MeterButton:
+        one(kMeterModeId, hit.value);
         return;
+    case Hit::Drag:
+        break;
+    }
+    const ParamID target = hit.id;
     if (reset) {
         one(target, defaultValue(target));
         return;

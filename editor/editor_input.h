@@ -20,8 +20,15 @@ protected:
     ~InputWindow() = default;
 };
 
+// The parameter whose control is at a point in design units: the press's hit regions in their order
+// (the lock, which is no parameter, answers false) and then the knobs' value texts. Hosts ask for it
+// to learn the control under the mouse and to open their menu for it.
+bool parameterAt(float x, float y, EditorConnection::ParamID& id);
+
 class EditorInput {
 public:
+    using ParamID = EditorConnection::ParamID;
+
     EditorInput(EditorConnection& controller, InputWindow& window) : controller(controller), window(window) {}
 
     // A press; reset (double-click, Ctrl) asks a knob or the slider for its default value.
@@ -35,8 +42,11 @@ public:
 
     bool locked() const { return detent.engaged; }
 
+    // The parameter for the host's menu at a point, as parameterAt; none during a gesture, which the
+    // menu would cut off.
+    bool menuTarget(float x, float y, ParamID& id) const { return dragParam == kNoParam && parameterAt(x, y, id); }
+
 private:
-    using ParamID = EditorConnection::ParamID;
     static constexpr ParamID kNoParam = 0xFFFFFFFF;
 
     double value(ParamID id) const { return controller.getParamNormalized(id); }

@@ -3,6 +3,8 @@
 #include "plugin/host_parameters.h"
 #include "varntesk_class_info.h"
 
+#include "pluginterfaces/vst/ivstcontextmenu.h"
+
 #include <cstring>
 #include <new>
 
@@ -38,6 +40,7 @@ tresult PLUGIN_API Component::initialize(FUnknown* context) {
         addAudioInput(STR16("Main Input"), SpeakerArr::kStereo);
         addAudioOutput(STR16("Output"), SpeakerArr::kStereo);
         addHostParameters(parameters);
+        // Hosts look parameters up by unit (function names among them): every parameter is in the root unit.
         addUnit(new Unit(STR16("Root"), kRootUnitId, kNoParentUnitId));
     } catch (const std::bad_alloc&) {
         // Back to the state before initialize, from which the host may try again.
@@ -49,6 +52,20 @@ tresult PLUGIN_API Component::initialize(FUnknown* context) {
     processorValues = kRuntimeDefaults;
     applyAllParameters(false);
     return kResultOk;
+}
+
+tresult PLUGIN_API Component::queryInterface(const TUID iid, void** obj) {
+    if (!iid || !obj)
+        return kInvalidArgument;
+    QUERY_INTERFACE(iid, obj, IParameterFunctionName::iid, IParameterFunctionName)
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+tresult PLUGIN_API Component::getParameterIDFromFunctionName(UnitID unit, FIDString name, ParamID& id) {
+    id = kNoParamId;
+    if (unit == kRootUnitId && name && FIDStringsEqual(name, FunctionNameType::kDryWetMix))
+        id = kMixId;
+    return id == kNoParamId ? kResultFalse : kResultOk;
 }
 
 tresult PLUGIN_API Component::getParamStringByValue(ParamID id, ParamValue value, String128 text) {
@@ -82,6 +99,17 @@ tresult PLUGIN_API Component::setParamNormalized(ParamID id, ParamValue value) {
     if (result == kResultOk && slot >= 0)
         controllerValues[slot].store(clamp01(value), std::memory_order_relaxed);
     return result;
+}
+
+IContextMenu* Component::createContextMenu(IPlugView* view, ParamID id) {
+    if (!componentHandler)
+        return nullptr;
+    void* handler = nullptr;
+    if (componentHandler->queryInterface(IComponentHandler3::iid, &handler) != kResultOk || !handler)
+        return nullptr;
+    IContextMenu* menu = static_cast<IComponentHandler3*>(handler)->createContextMenu(view, &id);
+    static_cast<IComponentHandler3*>(handler)->release();
+    return menu;
 }
 
 IPlugView* PLUGIN_API Component::createView(FIDString name) {

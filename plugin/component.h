@@ -9,6 +9,7 @@
 #include "sdk/single_component_effect.h"
 
 #include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/vst/ivstparameterfunctionname.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +21,9 @@ extern const Steinberg::FUID kComponentUID;
 // The audio thread never takes a lock, not even one hidden inside an atomic.
 static_assert(std::atomic<double>::is_always_lock_free);
 
-class Component : public Steinberg::Vst::SingleComponentEffect, public EditorConnection {
+class Component : public Steinberg::Vst::SingleComponentEffect,
+                  public Steinberg::Vst::IParameterFunctionName,
+                  public EditorConnection {
 public:
     using tresult = Steinberg::tresult;
     using ParamID = Steinberg::Vst::ParamID;
@@ -37,6 +40,7 @@ public:
     void setViewFactory(ViewFactory factory) { viewFactory = factory; }
 
     OBJ_METHODS(Component, SingleComponentEffect)
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     REFCOUNT_METHODS(SingleComponentEffect)
 
     // IPluginBase
@@ -52,6 +56,10 @@ public:
     tresult beginEdit(ParamID id) override { return SingleComponentEffect::beginEdit(id); }
     tresult performEdit(ParamID id, ParamValue value) override { return SingleComponentEffect::performEdit(id, value); }
     tresult endEdit(ParamID id) override { return SingleComponentEffect::endEdit(id); }
+
+    // IParameterFunctionName: Mix is the host's dry/wet control.
+    tresult PLUGIN_API getParameterIDFromFunctionName(Steinberg::Vst::UnitID unit, Steinberg::FIDString name,
+                                                      ParamID& id) override;
 
     // IComponent
     tresult PLUGIN_API setActive(Steinberg::TBool state) override;
@@ -69,6 +77,7 @@ public:
     tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
+    Steinberg::Vst::IContextMenu* createContextMenu(Steinberg::IPlugView* view, ParamID id) override;
     bool readMeterSnapshot(MeterSnapshot& out) const override;
 
 private:

@@ -60,7 +60,7 @@ void Component::latchFinalParameterPoints(IParameterChanges* changes) {
 // The load itself already reported its values.
 void Component::applyLoadedState() {
     StateHandoff::Values values;
-    if (!loadedState.take_rt(values))
+    if (!loadedState.takeOnAudioThread(values))
         return;
     processorValues = values;
     applyAllParameters(true);

@@ -1,6 +1,6 @@
 #pragma once
 // What an editor view may use of the plug-in instance: its reference count, the parameter values, the
-// edit-controller calls that report an edit to the host, and the meter snapshot. The component
+// edit-controller calls that report an edit to the host, the host's context menu and the meter snapshot. The component
 // implements it; the editor sees nothing else of the component.
 
 #include "pluginterfaces/base/funknown.h"
@@ -10,7 +10,10 @@
 
 namespace Steinberg {
 class IPlugView;
+namespace Vst {
+class IContextMenu;
 }
+} // namespace Steinberg
 
 namespace kt514::vst3 {
 
@@ -37,6 +40,10 @@ public:
     virtual tresult beginEdit(ParamID id) = 0;
     virtual tresult performEdit(ParamID id, ParamValue value) = 0;
     virtual tresult endEdit(ParamID id) = 0;
+
+    // The host's context menu for a parameter of the view, with one reference for the caller; null when
+    // the host offers none.
+    virtual Steinberg::Vst::IContextMenu* createContextMenu(Steinberg::IPlugView* view, ParamID id) = 0;
 
     // Any thread: a consistent snapshot, or false when three tries met the audio thread mid-write.
     virtual bool readMeterSnapshot(MeterSnapshot& out) const = 0;

@@ -16,10 +16,10 @@ public:
     using Values = std::array<double, kParameterCount>;
 
     // User-interface thread only (one writer).
-    void publish_ui(const Values& values) noexcept { latest.publish(values); }
+    void publishFromUiThread(const Values& values) noexcept { latest.publish(values); }
 
     // Audio thread only (one reader). True when a set newer than the last one taken was copied to out.
-    bool take_rt(Values& out) noexcept {
+    bool takeOnAudioThread(Values& out) noexcept {
         if (latest.version() == taken)
             return false;
         std::uint64_t version = 0;

@@ -9,7 +9,7 @@
 
 #include "editor/editor_frames.h"
 #include "editor/editor_input.h"
-#include "editor/scalable_view.h"
+#include "editor/host_view.h"
 #include "editor/x11/double_click.h"
 
 #include <xcb/xcb.h>
@@ -29,7 +29,7 @@ constexpr char kUnlockedText[] = "Norvel VarnTesk; manual detents unlocked";
 constexpr Linux::TimerInterval kRepaintMs = 40;
 
 // Pointer buttons as the X server numbers them; the wheel turns as presses of 4 (up) and 5 (down).
-constexpr xcb_button_t kLeftButton = 1, kWheelUp = 4, kWheelDown = 5;
+constexpr xcb_button_t kLeftButton = 1, kRightButton = 3, kWheelUp = 4, kWheelDown = 5;
 constexpr int kWheelNotch = 120;                // Windows' wheel units, which the input logic counts in
 constexpr std::uint16_t kLeftPointerGlyph = 68; // the standard arrow of the cursor font
 
@@ -58,7 +58,7 @@ bool takesFramePixels(xcb_connection_t* connection, const xcb_screen_t& screen) 
     return false;
 }
 
-class Editor : public ScalableView, public Linux::IEventHandler, public Linux::ITimerHandler, private InputWindow {
+class Editor : public HostView, public Linux::IEventHandler, public Linux::ITimerHandler, private InputWindow {
 public:
     explicit Editor(EditorConnection* owner) : component(owner) {
         component->addRef();
@@ -74,6 +74,7 @@ public:
         if (!iid || !obj)
             return kInvalidArgument;
         QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
+        QUERY_INTERFACE(iid, obj, Vst::IParameterFinder::iid, Vst::IParameterFinder)
         QUERY_INTERFACE(iid, obj, IPlugView::iid, IPlugView)
         QUERY_INTERFACE(iid, obj, Linux::IEventHandler::iid, Linux::IEventHandler)
         QUERY_INTERFACE(iid, obj, Linux::ITimerHandler::iid, Linux::ITimerHandler)
@@ -233,6 +234,9 @@ private:
                 input.press(x, y, doubleClick || (press.state & XCB_MOD_MASK_CONTROL));
             } else if (press.detail == kWheelUp || press.detail == kWheelDown) {
                 input.wheel(x, y, press.detail == kWheelUp ? kWheelNotch : -kWheelNotch, fine);
+            } else if (press.detail == kRightButton) {
+                // On the press, as menus open on X11.
+                showHostMenu(*component, input, press.event_x, press.event_y);
             }
             break;
         }

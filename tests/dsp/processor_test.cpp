@@ -683,9 +683,9 @@ TEST(Blocks, MatchTheFrameByFrameChainBitForBit) {
 class RandomSession {
 public:
     RandomSession(std::uint64_t seed, Access::InstructionSet set)
-        : random_(seed), p_(random_.pick(kRates)), reference_(48000.0) {
-        Access::runOn(p_, set);
-        reference_ = p_;
+        : random_(seed), processor_(random_.pick(kRates)), reference_(48000.0) {
+        Access::runOn(processor_, set);
+        reference_ = processor_;
         channels_ = random_.between(1, 2);
     }
 
@@ -697,12 +697,12 @@ public:
                 const auto& parameter = random_.pick(kParameters);
                 const double value = randomValue();
                 log(std::string("set ") + parameter.name + " to " + std::to_string(value));
-                p_.setParameter(parameter.which, value);
+                processor_.setParameter(parameter.which, value);
                 reference_.setParameter(parameter.which, value);
             } else if (kind < 8) {
                 const double rate = random_.pick(kResetRates);
                 log("reset to " + std::to_string(rate));
-                p_.reset(rate);
+                processor_.reset(rate);
                 reference_.reset(rate);
             } else {
                 if (random_.chance(0.05))
@@ -789,13 +789,13 @@ private:
             out[ch] = inPlace ? in[ch] : std::vector<Sample>(static_cast<std::size_t>(n));
         const FloatingPointModes running(modes);
         const std::size_t count = static_cast<std::size_t>(n);
-        const bool bypassed = p_.parameters().bypass;
+        const bool bypassed = processor_.parameters().bypass;
         const Sample* left = inPlace ? out[0].data() : in[0].data();
         const Sample* right = inPlace ? out[1].data() : in[1].data();
         if (channels_ == 1)
-            p_.processMono(left, out[0].data(), count);
+            processor_.processMono(left, out[0].data(), count);
         else
-            p_.processStereo(left, right, out[0].data(), out[1].data(), count);
+            processor_.processStereo(left, right, out[0].data(), out[1].data(), count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto expected =
                 Access::referenceFrame(reference_, static_cast<double>(in[0][i]),
@@ -812,7 +812,7 @@ private:
                 }
             }
         }
-        if (Access::internals(p_) != Access::internals(reference_)) {
+        if (Access::internals(processor_) != Access::internals(reference_)) {
             fail("the internal values differ after the block");
             return false;
         }
@@ -828,7 +828,7 @@ private:
     }
 
     norvel::test::Random random_;
-    Processor p_;
+    Processor processor_;
     Processor reference_;
     int channels_ = 2;
     std::vector<std::string> steps_;

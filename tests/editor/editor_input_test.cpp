@@ -43,6 +43,7 @@ public:
         return record(entry("perform", id, value));
     }
     tresult endEdit(ParamID id) override { return record(entry("end", id, 0)); }
+    Steinberg::Vst::IContextMenu* createContextMenu(Steinberg::IPlugView*, ParamID) override { return nullptr; }
     bool readMeterSnapshot(MeterSnapshot&) const override { return false; }
 
     void captureMouse() override { log.push_back("capture"); }

@@ -156,4 +156,37 @@ inline const ResetCase kResetCases[] = {
      {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId)}},
 };
 
+// One gesture on the parameter, begun once and ended once, with edits only in between.
+inline bool oneGesture(const EditCalls& calls, ParamID id) {
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const EditCall::Kind kind = i == 0                  ? EditCall::Begin
+                                    : i + 1 == calls.size() ? EditCall::End
+                                                            : EditCall::Perform;
+        if (calls[i].kind != kind || calls[i].id != id)
+            return false;
+    }
+    return calls.size() >= 2;
+}
+
+// A right-click: the host's menu for the parameter under it, or no menu at all.
+struct MenuCase {
+    const char* what;
+    Point at;  // design units
+    bool menu; // a menu is asked for, for id
+    ParamID id;
+};
+inline const MenuCase kMenuCases[] = {
+    {"DRIVE", kDrive, true, kSlayId},
+    {"GAIN's value text", {420, 550}, true, kGainId},
+    {"INPUT's top left corner", {183, 610}, true, kInputGainId},
+    {"MIX's value text", {398, 740}, true, kMixId},
+    {"BODY", {300, 494}, true, kBodyId},
+    {"LO-FI", {100, 660}, true, kLoFiId},
+    {"OUT", {368, 350}, true, kMeterModeId},
+    {"the lock", kLock, false, 0},
+    {"the meter face", {260, 200}, false, 0},
+    {"just right of LO-FI", {140, 660}, false, 0},
+    {"the header", {5, 5}, false, 0},
+};
+
 } // namespace kt514::vst3::test

@@ -94,7 +94,7 @@ private:
     }
 };
 
-// What the view should be, as its documented rules say.
+// What the view should be: its window, size, scale, lock and open gesture, kept by this test's own rules.
 struct ViewModel {
     bool window = false; // its child window exists
     ViewRect rect{0, 0, 520, 764};
@@ -127,7 +127,8 @@ tresult expectedFit(const ViewRect& r) {
     return w <= 2080 && h <= 3056 ? kResultOk : kResultFalse;
 }
 
-// Which control a point in design units hits, in the documented order.
+// Which control a point in design units hits, in editor/editor_input.cpp's hit order (hitAt): the lock,
+// LO-FI, the meter buttons, the knobs, the BODY slider.
 enum class Hit { Lock, LoFi, Meter, Drag, Nothing };
 Hit hitAt(float x, float y, int& index, ParamID& target) {
     if (kLockRegion.contains(x, y))
@@ -754,6 +755,7 @@ private:
         tresult beginEdit(ParamID) override { return kResultFalse; }
         tresult performEdit(ParamID, ParamValue) override { return kResultFalse; }
         tresult endEdit(ParamID) override { return kResultFalse; }
+        Vst::IContextMenu* createContextMenu(IPlugView*, ParamID) override { return nullptr; }
         bool readMeterSnapshot(MeterSnapshot&) const override { return false; }
 
     private:

@@ -14,6 +14,8 @@
 #endif
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
+#include "pluginterfaces/vst/ivstplugview.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -137,9 +139,84 @@ template <typename Sample> void processBlock(Component& component, Bytes& in) {
                 require(std::isfinite(outBuffers[c][i]));
 }
 
+// A host's component handler that offers context menus or not, and records the last menu asked for.
+class MenuHost : public IComponentHandler, public IComponentHandler3 {
+public:
+    bool offersMenus = false;
+    IPlugView* view = nullptr;
+    ParamID id = 0;
+    int requests = 0;
+
+    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    IContextMenu* PLUGIN_API createContextMenu(IPlugView* plugView, const ParamID* paramId) override {
+        view = plugView;
+        id = paramId ? *paramId : 0xFFFFFFFF;
+        ++requests;
+        return nullptr;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<IComponentHandler*>(this);
+            return kResultOk;
+        }
+        if (offersMenus && FUnknownPrivate::iidEqual(iid, IComponentHandler3::iid)) {
+            *obj = static_cast<IComponentHandler3*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+// What hosts ask for their own controls: the dry/wet parameter, the parameter under a view position, and
+// their context menu for a parameter through a handler that may offer none.
+void hostControls(Component& component, MenuHost& host, Bytes& in) {
+    static const char* names[] = {FunctionNameType::kDryWetMix, FunctionNameType::kCompGainReduction,
+                                  FunctionNameType::kRandomize, ""};
+    const UnitID unit = in.take<std::uint8_t>() < 200 ? kRootUnitId : in.take<std::int32_t>();
+    const std::uint8_t pick = in.take<std::uint8_t>();
+    ParamID id = 0;
+    const tresult named = component.getParameterIDFromFunctionName(unit, pick < 240 ? names[pick % 4] : nullptr, id);
+    require(unit == kRootUnitId && pick < 240 && pick % 4 == 0 ? named == kResultOk && id == 5
+                                                               : named == kResultFalse && id == kNoParamId);
+
+    IPlugView* view = component.createView(ViewType::kEditor);
+    if (view) {
+        void* finder = nullptr;
+        if (view->queryInterface(IParameterFinder::iid, &finder) == kResultOk) {
+            ParamID found = 0;
+            const tresult r = static_cast<IParameterFinder*>(finder)->findParameter(in.take<std::int32_t>(),
+                                                                                    in.take<std::int32_t>(), found);
+            require(r == kResultOk || r == kResultFalse);
+            static_cast<IParameterFinder*>(finder)->release();
+        }
+    }
+    host.offersMenus = in.take<std::uint8_t>() & 1;
+    component.setComponentHandler(&host);
+    const int before = host.requests;
+    const ParamID target = pickId(in);
+    require(component.createContextMenu(view, target) == nullptr);
+    require(host.offersMenus ? host.requests == before + 1 && host.view == view && host.id == target
+                             : host.requests == before);
+    component.setComponentHandler(nullptr);
+    if (view)
+        view->release();
+}
+
 // The calls beyond the original eight: each checks only that the answer is one a host can rely on.
-void queryOrToggle(Component& component, Bytes& in) {
-    switch (in.take<std::uint8_t>() % 10) {
+void queryOrToggle(Component& component, MenuHost& host, Bytes& in) {
+    // From 250 up, the calls added after the first corpus; below, the meaning that corpus was saved with.
+    const std::uint8_t call = in.take<std::uint8_t>();
+    if (call >= 250) {
+        hostControls(component, host, in);
+        return;
+    }
+    switch (call % 10) {
     case 0: {
         const int32 index = pickIndex(in);
         ParameterInfo info{};
@@ -227,13 +304,14 @@ void fuzzComponent(const std::uint8_t* data, std::size_t size) {
 #endif
     if (in.take<std::uint8_t>() & 1)
         component->initialize(nullptr);
+    MenuHost host;
 
     for (int step = 0; step < 64 && !in.empty(); ++step) {
         // Operation bytes from 0xF0 up reach the later calls; below, the original eight keep their meaning,
         // so that the corpus saved before them still replays what it found.
         const std::uint8_t operation = in.take<std::uint8_t>();
         if (operation >= 0xF0) {
-            queryOrToggle(*component, in);
+            queryOrToggle(*component, host, in);
             continue;
         }
         switch (operation % 8) {

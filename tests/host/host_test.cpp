@@ -9,6 +9,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstparameterfunctionname.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -213,6 +216,64 @@ TEST_F(HostTest, ReportsTheRootUnit) {
     EXPECT_EQ(narrow(root.name), "Root");
     EXPECT_EQ(units->getProgramListCount(), 0);
     EXPECT_EQ(units->getSelectedUnit(), kRootUnitId);
+}
+
+// What a host maps onto its own controls: its dry/wet knob onto Mix, its bypass button onto Bypass.
+TEST_F(HostTest, MixIsTheDryWetAndBypassIsMarked) {
+    PluginInstance instance(*factory);
+    ASSERT_TRUE(instance.prepare(44100, kSample32));
+    Owned<IParameterFunctionName> functions(query<IParameterFunctionName>(instance.controller.get()));
+    ASSERT_NE(functions, nullptr);
+
+    // The title of the parameter with this ID, as the controller reports it.
+    auto titleOf = [&](ParamID id) {
+        for (int32 i = 0; i < instance.controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            if (instance.controller->getParameterInfo(i, info) == kResultOk && info.id == id)
+                return narrow(info.title);
+        }
+        return std::string("<no parameter>");
+    };
+    ParamID id = 12345;
+    ASSERT_EQ(functions->getParameterIDFromFunctionName(kRootUnitId, FunctionNameType::kDryWetMix, id), kResultOk);
+    EXPECT_EQ(titleOf(id), "Mix");
+
+    struct Refused {
+        UnitID unit;
+        FIDString name;
+    };
+    const Refused refused[] = {
+        {kRootUnitId, FunctionNameType::kCompGainReduction},
+        {kRootUnitId, FunctionNameType::kCompGainReductionMax},
+        {kRootUnitId, FunctionNameType::kCompGainReductionPeakHold},
+        {kRootUnitId, FunctionNameType::kCompResetGainReductionMax},
+        {kRootUnitId, FunctionNameType::kLowLatencyMode},
+        {kRootUnitId, FunctionNameType::kRandomize},
+        {kRootUnitId, "DryWetMix "},
+        {kRootUnitId, "drywetmix"},
+        {kRootUnitId, ""},
+        {kRootUnitId, nullptr},
+        {1, FunctionNameType::kDryWetMix},
+        {kNoParentUnitId, FunctionNameType::kDryWetMix},
+    };
+    for (const Refused& r : refused) {
+        id = 12345;
+        EXPECT_EQ(functions->getParameterIDFromFunctionName(r.unit, r.name, id), kResultFalse)
+            << r.unit << " " << (r.name ? r.name : "null");
+        EXPECT_EQ(id, kNoParamId);
+    }
+
+    std::vector<std::string> bypass;
+    for (int32 i = 0; i < instance.controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(instance.controller->getParameterInfo(i, info), kResultOk);
+        if (info.flags & ParameterInfo::kIsBypass) {
+            bypass.push_back(narrow(info.title));
+            EXPECT_EQ(info.stepCount, 1);
+            EXPECT_EQ(info.defaultNormalizedValue, 0.0);
+        }
+    }
+    EXPECT_EQ(bypass, std::vector<std::string>{"Bypass"}) << "one bypass parameter";
 }
 
 // Every entry point a host reaches, called with arguments it has to refuse: each answers its result
