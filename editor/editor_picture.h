@@ -42,7 +42,7 @@ struct EditorPart {
     Kind kind;
     int knob; // Knob and KnobValue: the row of `knobs`
 
-    EditorLayer layer() const {
+    constexpr EditorLayer layer() const {
         return kind == Needle || kind == Readout ? EditorLayer::Reading : EditorLayer::Controls;
     }
     // Where the part draws for the picture, in design units.

@@ -4,14 +4,11 @@
 
 #include "component_fuzz.h"
 
+#include "editor/editor.h"
 #include "host/audio_block.h"
 #include "host/byte_stream.h"
 #include "host/parameter_changes.h"
 #include "plugin/component.h"
-
-#if SMTG_OS_WINDOWS
-#include "editor/editor.h"
-#endif
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstcontextmenu.h"
@@ -299,9 +296,7 @@ void queryOrToggle(Component& component, MenuHost& host, Bytes& in) {
 void fuzzComponent(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);
     auto* component = static_cast<Component*>(static_cast<IAudioProcessor*>(Component::createInstance(nullptr)));
-#if SMTG_OS_WINDOWS
     component->setViewFactory(kt514::vst3::createEditor); // as the module composes it
-#endif
     if (in.take<std::uint8_t>() & 1)
         component->initialize(nullptr);
     MenuHost host;
