@@ -224,6 +224,133 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
     EXPECT_EQ(readAudio(path("piped.wav")).samples, readAudio(path("ref.wav")).samples);
 }
 
+// The same-file guard compares open files, so standard input and output redirected onto an input are caught
+// like the paths that name it, appending included.
+TEST_F(RenderCliTest, StandardStreamsNeverOverwriteAnInput) {
+    writeAudio(path("song.wav"), testInput(2, 44100, 0.1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    writeAudio(path("state-song.wav"), testInput(1, 44100, 0.1));
+    const std::string original = readText(path("song.wav"));
+    const std::set<std::string> before = workFiles();
+
+    struct StreamCase {
+        const char* name;
+        std::vector<std::string> args; // "$name" is a file in the work folder
+        const char* stdinFile;         // in the work folder; nullptr: /dev/null
+        const char* stdoutFile;        // appended to, in the work folder; nullptr: the log
+        std::string message;
+    };
+    const StreamCase cases[] = {
+        {"OUT onto standard input's file", {"-", "$song.wav"}, "song.wav", nullptr,
+         "OUT \"" + path("song.wav") + "\" is the same file as IN \"-\" (standard input)"},
+        {"OUT onto standard input's file through /dev/stdin", {"/dev/stdin", "$song.wav"}, "song.wav", nullptr,
+         "same file as IN"},
+        {"standard output appended to IN", {"$song.wav", "-"}, nullptr, "song.wav",
+         "OUT \"-\" (standard output) is the same file as IN \"" + path("song.wav") + "\""},
+        {"standard output appended to standard input's file", {"-", "-"}, "song.wav", "song.wav",
+         "OUT \"-\" (standard output) is the same file as IN \"-\" (standard input)"},
+        {"/dev/stdout appended to standard input's file", {"-", "/dev/stdout"}, "song.wav", "song.wav",
+         "same file as IN \"-\""},
+        {"summaries appended to IN", {"$song.wav", "$out.wav"}, nullptr, "song.wav",
+         "standard output is the same file as IN"},
+        {"summaries appended to --state", {"$state-song.wav", "$out.wav", "--state", "$song.wav"}, nullptr,
+         "song.wav", "standard output is the same file as --state"},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args)
+            args.push_back(arg[0] == '$' ? path(arg.substr(1)) : arg);
+        Launch launch(args);
+        launch.args.insert(launch.args.end(), {"--plugin", kBundle});
+        if (c.stdinFile)
+            launch.stdinPath = path(c.stdinFile);
+        if (c.stdoutFile) {
+            launch.stdoutPath = path(c.stdoutFile);
+            launch.appendToStdout = true;
+        }
+        const Outcome outcome = run(launch);
+        EXPECT_EQ(outcome.exitCode(), 2) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_TRUE(readText(path("song.wav")) == original);
+        EXPECT_EQ(workFiles(), before);
+    }
+
+    // Streams that are other files are used as before.
+    Launch piped({"-", "-", "--plugin", kBundle});
+    piped.stdinPath = path("song.wav");
+    piped.stdoutPath = path("copy.wav");
+    EXPECT_EQ(run(piped).exitCode(), 0);
+    EXPECT_EQ(readAudio(path("copy.wav")).frames(), 4410u);
+
+    // A terminal on standard input holds no audio.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    Launch typed({"-", path("typed.wav"), "--plugin", kBundle});
+    typed.stdinPath = ptsname(terminal);
+    const Outcome outcome = run(typed);
+    close(terminal);
+    EXPECT_EQ(outcome.exitCode(), 2);
+    EXPECT_NE(outcome.err.find("IN \"-\": standard input is a terminal"), std::string::npos) << outcome.err;
+}
+
+// A replaced OUT keeps the old file's mode, and its owner and group where the user may give them; an OUT the
+// user could not open for writing is refused, although the folder lets anyone replace it.
+TEST_F(RenderCliTest, ReplacedOutputsKeepTheirPermissionsAndNeedThemToBeWritten) {
+    writeAudio(path("in.wav"), testInput(1, 44100, 0.05));
+    const bool asRoot = geteuid() == 0;
+    const uid_t other = 65534; // nobody, and nogroup
+
+    struct KeepCase {
+        const char* name;
+        mode_t mode;
+        bool otherUsers; // owned by another user and group (needs root)
+    };
+    const KeepCase keepCases[] = {
+        {"private", 0600, false},
+        {"group-writable", 0664, false},
+        {"another user's", 0640, true},
+    };
+    for (const KeepCase& c : keepCases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUsers && !asRoot)
+            continue;
+        const std::string out = path(std::string(c.name) + ".wav");
+        std::ofstream(out) << "old";
+        ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
+        if (c.otherUsers) {
+            ASSERT_EQ(chown(out.c_str(), other, other), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(out.c_str(), &before), 0);
+        const Outcome outcome = run({path("in.wav"), out, "--plugin", kBundle});
+        EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+        struct stat after {};
+        ASSERT_EQ(stat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_NE(after.st_ino, before.st_ino);
+        EXPECT_EQ(readAudio(out).frames(), 2205u);
+    }
+
+    // A read-only file of another user (or, without root, of this user) in a folder that anyone may write.
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(root / "work", fs::perms::all);
+    const std::string locked = path("locked.wav");
+    std::ofstream(locked) << "old";
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    const std::set<std::string> before = workFiles();
+    Launch launch({path("in.wav"), locked, "--plugin", kBundle});
+    launch.user = asRoot ? other : 0;
+    const Outcome outcome = run(launch);
+    EXPECT_EQ(outcome.exitCode(), 3) << outcome.err;
+    EXPECT_NE(outcome.err.find("OUT \"" + locked + "\": Permission denied"), std::string::npos) << outcome.err;
+    EXPECT_EQ(readText(locked), "old");
+    EXPECT_EQ(workFiles(), before);
+}
+
 TEST_F(RenderCliTest, SignalsEndTheRunCleanlyUnlessTheyWereIgnored) {
     writeAudio(path("long.wav"), testInput(1, 48000, 60.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     const std::set<std::string> before = workFiles();
@@ -266,25 +393,37 @@ TEST_F(RenderCliTest, SignalsEndTheRunCleanlyUnlessTheyWereIgnored) {
     }
 }
 
+// The batch's folder is made with its parents; each summary names its file, and --json stays valid JSON for
+// file names that are not UTF-8.
 TEST_F(RenderCliTest, ManyInputsGoToOneFolderAndEachFailureIsReported) {
-    writeAudio(path("a.wav"), testInput(2, 44100, 0.1));
+    const std::string latin1 = "caf\xe9.wav";
+    writeAudio(path(latin1), testInput(2, 44100, 0.1));
     fs::create_directory(path("more"));
     writeAudio(path("more/b.flac"), testInput(1, 48000, 0.1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     std::ofstream(path("bad.wav")) << "not audio";
-    fs::create_directory(path("out"));
 
-    const Outcome outcome = run({path("a.wav"), path("bad.wav"), path("more/b.flac"), "--out-dir=" + path("out"),
-                                 "--plugin=" + kBundle, "--set=Gain=20", "--json"});
+    const Outcome outcome = run({path(latin1), path("bad.wav"), path("more/b.flac"),
+                                 "--out-dir=" + path("new/out"), "--plugin=" + kBundle, "--set=Gain=20", "--json"});
     EXPECT_EQ(outcome.exitCode(), 3);
     EXPECT_NE(outcome.err.find("bad.wav"), std::string::npos) << outcome.err;
-    EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2) << outcome.out;
+    std::istringstream lines(outcome.out);
+    std::vector<std::string> outputs;
+    for (std::string line; std::getline(lines, line);)
+        outputs.push_back(parsedJson(line).value("output", "(none)"));
+    EXPECT_EQ(outputs, (std::vector<std::string>{path("new/out/caf\uFFFD.wav"), path("new/out/b.flac")}))
+        << outcome.out;
     std::set<std::string> written;
-    for (const auto& entry : fs::directory_iterator(path("out")))
+    for (const auto& entry : fs::directory_iterator(path("new/out")))
         written.insert(entry.path().filename().string());
-    EXPECT_EQ(written, (std::set<std::string>{"a.wav", "b.flac"}));
+    EXPECT_EQ(written, (std::set<std::string>{latin1, "b.flac"}));
     // Each input was rendered on its own, as if alone.
     ASSERT_EQ(run({path("more/b.flac"), path("alone.flac"), "--plugin", kBundle, "--set", "Gain=20"}).exitCode(), 0);
-    EXPECT_EQ(readAudio(path("out/b.flac")).samples, readAudio(path("alone.flac")).samples);
+    EXPECT_EQ(readAudio(path("new/out/b.flac")).samples, readAudio(path("alone.flac")).samples);
+
+    const Outcome text = run({path(latin1), path("more/b.flac"), "--out-dir", path("new/out"), "--plugin", kBundle});
+    EXPECT_EQ(text.exitCode(), 0) << text.err;
+    for (const std::string& name : {latin1, std::string("b.flac")})
+        EXPECT_NE(text.out.find(path("new/out/" + name) + ": 0.10 s at"), std::string::npos) << text.out;
 }
 
 TEST_F(RenderCliTest, FindsThePluginBesideItOrWhereVst3PluginsAreInstalled) {
@@ -341,6 +480,9 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
     writeAudio(path("in.flac"), testInput(2, 44100, 0.1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     writeAudio(path("three.wav"), testInput(3, 44100, 0.1));
     writeAudio(path("slow.wav"), testInput(1, 500, 0.1));
+    writeAudio(path("fast.wav"), testInput(1, 1600001, 0.001));
+    fs::create_directory(path("sub"));
+    writeAudio(path("sub/in.wav"), testInput(1, 44100, 0.1));
     writeAudio(path("cut.wav"), testInput(1, 44100, 0.1));
     fs::resize_file(path("cut.wav"), 30); // inside the format chunk
     std::ofstream(path("notaudio.txt")) << "not audio";
@@ -360,7 +502,7 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
     };
     const std::string names = "Preset, Bypass, Gain, Body, Slay, LoFi, Module On, Mix, Input Gain, Meter Mode";
     const FailureCase cases[] = {
-        {"nothing named", {}, 2, {"name an input and an output file"}, ""},
+        {"nothing named", {}, 2, {"usage: varntesk-render IN OUT [options]", "Exit status"}, ""},
         {"only one file named", {"$in.wav"}, 2, {"name the output file too", "--test-signal OUT"}, ""},
         {"unknown option", {"$in.wav", "$out.wav", "--gain", "3"}, 2, {"\"--gain\""}, ""},
         {"a switch given a value", {"$in.wav", "$out.wav", "--quiet=yes"}, 2, {"--quiet takes no value"}, ""},
@@ -377,6 +519,11 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
          3,
          {"slow.wav", "does not process audio at 500 Hz"},
          "IAudioProcessor::setupProcessing(500 Hz) returned kInvalidArgument"},
+        {"IN at a rate just above those the plug-in takes",
+         {"$fast.wav", "$out.wav"},
+         3,
+         {"does not process audio at 1600001 Hz; it takes 1000 to 1600000 Hz"},
+         ""},
         {"unknown parameter", {"$in.wav", "$out.wav", "--set", "Volume=3"}, 2, {"\"Volume\"", names}, ""},
         {"a number the plug-in does not read",
          {"$in.wav", "$out.wav", "--set", "Gain=abc"},
@@ -403,6 +550,17 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
         {"not a preset", {"$in.wav", "$out.wav", "--preset", "$notpreset.vstpreset"}, 3, {"not a VST 3 preset"}, ""},
         {"output folder missing", {"$in.wav", "$nofolder/out.wav"}, 3, {"nofolder"}, ""},
         {"OUT is a folder", {"$in.wav", "$afolder"}, 3, {"afolder", "is a folder"}, ""},
+        {"OUT names a missing folder", {"$in.wav", "$nowhere/"}, 3, {"nowhere/", "no such folder"}, ""},
+        {"OUT's name is longer than the file system takes",
+         {"$in.wav", "$" + std::string(300, 'x') + ".wav"},
+         3,
+         {"longer than the file system allows (255 bytes a name"},
+         ""},
+        {"two inputs of one name into one folder",
+         {"$in.wav", "$sub/in.wav", "--out-dir", "$afolder"},
+         2,
+         {"would be written twice", "(from \"" + path("in.wav") + "\")", "(from \"" + path("sub/in.wav") + "\")"},
+         ""},
         {"OUT is IN through a link", {"$in.wav", "$link.wav"}, 2, {"same file as IN"}, ""},
         {"--save-state onto IN", {"$in.wav", "$out.wav", "--save-state", "$in.wav"}, 2, {"same file as IN"}, ""},
         {"--save-state in a missing folder",
@@ -453,8 +611,19 @@ TEST_F(RenderCliTest, VersionAndHelp) {
     outcome = run({"--help"});
     EXPECT_EQ(outcome.exitCode(), 0);
     for (const char* part : {"--test-signal OUT", "--no-preroll", "--out-dir DIR", "Exit status: 0 done",
-                             "Slay        100.0 %", "what the editor's meter shows"})
+                             "Slay        100.0 %", "what the editor's meter shows",
+                             "hard links to the old file keep the old data"})
         EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
+
+    // --list --json: the parameter table as JSON.
+    outcome = run({"--list", "--json", "--plugin", kBundle, "--set", "Gain=30"});
+    EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+    const nlohmann::json list = parsedJson(outcome.out);
+    ASSERT_TRUE(list.is_array() && list.size() == 10) << outcome.out;
+    EXPECT_EQ(list[2]["name"], "Gain");
+    EXPECT_EQ(list[2]["text"], "30.0 dB");
+    EXPECT_EQ(list[2]["range"], "0.0 to 36.0 dB");
+    EXPECT_TRUE(list[2]["normalized"].is_number());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "container_size.h"
 
+#include <random>
+
 namespace {
 
 using namespace rendertest;
@@ -262,45 +264,94 @@ TEST_F(RenderTest, WavTurnsIntoRf64OnlyWhereItsSizesWouldWrap) {
     EXPECT_EQ(output.frames(), 9600u);
 }
 
-TEST_F(RenderTest, SixteenBitOutputIsDitheredReproduciblyUnlessTurnedOff) {
-    writeAudio(path("in.wav"), testInput(2, 44100, 0.3));
-    auto render = [&](const std::string& out, std::vector<std::string> extra) {
-        std::vector<std::string> args{path("in.wav"), path(out), "--plugin", kBundle, "--json"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const Outcome outcome = run(args);
-        EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
-        return outcome.out;
-    };
-    EXPECT_NE(render("a.wav", {"--format", "pcm16"}).find("\"dithered\":true"), std::string::npos);
-    render("b.wav", {"--format", "pcm16"});
-    EXPECT_NE(render("plain.wav", {"--format", "pcm16", "--no-dither"}).find("\"dithered\":false"), std::string::npos);
-    EXPECT_NE(render("wide.wav", {"--format", "pcm24"}).find("\"dithered\":false"), std::string::npos);
-    render("exact.wav", {"--format", "float64"});
+// Integer outputs are rounded to the nearest step, with dither of zero mean: over a million bypassed samples
+// off the 16-bit grid the mean error stays within 0.01 step, and its spread is that of rounding (1/sqrt(12)
+// step) or of rounding plus triangular dither (1/2 step).
+TEST_F(RenderTest, SixteenBitOutputIsRoundedWithoutBias) {
+    Audio offGrid{48000, 1, kFloat64Wav, {}};
+    std::mt19937_64 random(26);
+    std::uniform_real_distribution<double> level(-0.5, 0.5);
+    for (int i = 0; i < 1000000; ++i)
+        offGrid.samples.push_back(level(random));
+    writeAudio(path("offgrid.wav"), offGrid);
 
-    EXPECT_EQ(readText(path("a.wav")), readText(path("b.wav"))); // reproducible
-    const Audio dithered = readAudio(path("a.wav"));
-    const Audio plain = readAudio(path("plain.wav"));
-    const Audio exact = readAudio(path("exact.wav"));
-    // Without dither the float render is converted as libsndfile converts it with clipping on; with dither,
-    // most samples move, by less than two steps.
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(path("converted.wav").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(file, nullptr);
-        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-        sf_writef_double(file, exact.samples.data(), static_cast<sf_count_t>(exact.frames()));
-        sf_close(file);
+    struct DitherCase {
+        const char* name;
+        std::vector<std::string> extra;
+        double spread;   // standard deviation of the error, in steps
+        double maxError; // in steps
+        const char* dithered;
+    };
+    const DitherCase cases[] = {
+        {"dither", {}, 0.5, 1.5, "\"dithered\":true"},
+        {"no-dither", {"--no-dither"}, std::sqrt(1.0 / 12), 0.5, "\"dithered\":false"},
+    };
+    for (const DitherCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{path("offgrid.wav"), path(std::string(c.name) + ".wav"), "--plugin", kBundle,
+                                      "--set", "Bypass=on", "--format", "pcm16", "--json"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        EXPECT_NE(outcome.out.find(c.dithered), std::string::npos) << outcome.out;
+        const Audio out = readAudio(path(std::string(c.name) + ".wav"));
+        ASSERT_EQ(out.samples.size(), offGrid.samples.size());
+        double sum = 0, sumOfSquares = 0, largest = 0;
+        for (std::size_t i = 0; i < out.samples.size(); ++i) {
+            const double error = (out.samples[i] - offGrid.samples[i]) * 32768;
+            sum += error;
+            sumOfSquares += error * error;
+            largest = std::max(largest, std::fabs(error));
+        }
+        const double mean = sum / static_cast<double>(out.samples.size());
+        const double spread = std::sqrt(sumOfSquares / static_cast<double>(out.samples.size()) - mean * mean);
+        EXPECT_NEAR(mean, 0.0, 0.01);
+        EXPECT_NEAR(spread, c.spread, 0.01);
+        EXPECT_LE(largest, c.maxError);
+        RecordProperty(std::string(c.name) + "MeanErrorSteps", std::to_string(mean));
+        RecordProperty(std::string(c.name) + "SpreadSteps", std::to_string(spread));
     }
-    EXPECT_EQ(plain.samples, readAudio(path("converted.wav")).samples);
-    std::size_t moved = 0;
-    for (std::size_t i = 0; i < exact.samples.size(); ++i) {
-        EXPECT_LE(std::fabs(dithered.samples[i] - exact.samples[i]), 2.0 / 32768) << "sample " << i;
-        moved += dithered.samples[i] != plain.samples[i];
-    }
-    EXPECT_GT(moved, exact.samples.size() / 3);
+    // Reproducible: the dither comes from a fixed seed.
+    ASSERT_EQ(run({path("offgrid.wav"), path("again.wav"), "--plugin", kBundle, "--set", "Bypass=on", "--format",
+                   "pcm16"})
+                  .exitCode(),
+              0);
+    EXPECT_TRUE(readText(path("again.wav")) == readText(path("dither.wav")));
+}
+
+// A render that leaves the audio alone gives back a file of every integer width bit for bit, dither or not,
+// and exact silence stays exactly silent through the processing.
+TEST_F(RenderTest, SamplesOnTheOutputGridAndSilenceComeOutUnchanged) {
+    struct Width {
+        int encoding;
+        int bits;
+    };
+    const Width widths[] = {
+        {SF_FORMAT_PCM_U8, 8}, {SF_FORMAT_PCM_16, 16}, {SF_FORMAT_PCM_24, 24}, {SF_FORMAT_PCM_32, 32}};
+    struct LeaveAlone {
+        const char* setting; // nullptr: the defaults, on silence
+    };
+    const char* const settings[] = {"Bypass=on", "Mix=0", "Module On=off", nullptr};
+    std::mt19937_64 random(26);
+    for (const Width& width : widths)
+        for (const char* setting : settings) {
+            SCOPED_TRACE(std::to_string(width.bits) + " bits, " + (setting ? setting : "silence"));
+            Audio in{44100, 2, SF_FORMAT_WAV | width.encoding, {}};
+            const double scale = std::ldexp(1.0, width.bits - 1);
+            std::uniform_int_distribution<std::int64_t> step(static_cast<std::int64_t>(-scale),
+                                                             static_cast<std::int64_t>(scale) - 1);
+            for (int i = 0; i < 8820; ++i)
+                in.samples.push_back(setting && i % 1000 >= 100 ? static_cast<double>(step(random)) / scale : 0.0);
+            writeAudio(path("in.wav"), in);
+            std::vector<std::string> args{path("in.wav"), path("out.wav"), "--plugin", kBundle};
+            if (setting)
+                args.insert(args.end(), {"--set", setting});
+            const Outcome outcome = run(args);
+            ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+            const Audio out = readAudio(path("out.wav"));
+            EXPECT_EQ(out.format, in.format);
+            EXPECT_TRUE(out.samples == readAudio(path("in.wav")).samples); // libsndfile writes them rescaled
+        }
 }
 
 TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
@@ -319,6 +370,9 @@ TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
     // A file whose data ends 1000 frames before its header says.
     writeAudio(path("cut.wav"), testInput(2, 44100, 0.1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     fs::resize_file(path("cut.wav"), fs::file_size(path("cut.wav")) - 1000 * 4);
+    // And one that ends in the middle of a frame, which is missing too.
+    fs::copy_file(path("cut.wav"), path("cut-mid-frame.wav"));
+    fs::resize_file(path("cut-mid-frame.wav"), fs::file_size(path("cut.wav")) - 1);
 
     struct WarningCase {
         std::vector<std::string> args;
@@ -328,13 +382,17 @@ TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
     };
     const WarningCase cases[] = {
         {{path("loud.wav"), path("o.wav"), "--format", "pcm16", "--set", "Bypass=on"},
-         std::to_string(overs) + " samples clipped at full scale (out peak 6.0 dBFS)",
+         std::to_string(overs) +
+             " samples clipped at full scale (out peak 6.0 dBFS); the input itself goes beyond full scale (Bypass is "
+             "on), so write float samples with --format float32",
          "clippedSamples",
          static_cast<std::int64_t>(overs)},
         {{path("loud.wav"), path("o.wav"), "--format", "float32", "--set", "Bypass=on"}, "", "clippedSamples", 0},
         {{path("odd.wav"), path("o.wav")}, "3 samples are not finite numbers", "nonFiniteSamples", 3},
         {{path("cut.wav"), path("o.wav")}, "premature end of data: 1000 frames", "missingFrames", 1000},
+        {{path("cut-mid-frame.wav"), path("o.wav")}, "premature end of data: 1001 frames", "missingFrames", 1001},
         {{path("loud.wav"), path("o.wav")}, "", "missingFrames", 0},
+        {{path("loud.wav"), path("o.flac"), "-q"}, "FLAC files cannot hold the input's samples", "missingFrames", 0},
     };
     for (const WarningCase& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.field);

@@ -157,6 +157,8 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
             ::close(fd_);
         throw Failure(kExitFile, "IN \"" + path + "\": " + what);
     };
+    if (path == "-" && isatty(STDIN_FILENO))
+        throw Failure(kExitUsage, "IN \"-\": standard input is a terminal; redirect a file or a pipe into it");
     // Opened by us, so that a name such as "-" is handled here and not by libsndfile.
     fd_ = path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
@@ -178,11 +180,12 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
         fail("unsupported format: WAV, AIFF and FLAC with integer or float samples are supported");
     if (info_.channels != 1 && info_.channels != 2)
         fail("has " + std::to_string(info_.channels) + " channels; only mono and stereo are supported");
-    if (lengthKnown_)
-        cutOffFrames_ =
-            static_cast<sf_count_t>(missingDataBytes(fd_, container) /
-                                    (static_cast<std::uint64_t>(info_.channels) *
-                                     static_cast<std::uint64_t>(bytesPerSample(info_.format & SF_FORMAT_SUBMASK))));
+    if (lengthKnown_) {
+        // Rounded up: a frame cut in the middle is missing too.
+        const auto frameBytes = static_cast<std::uint64_t>(info_.channels) *
+                                static_cast<std::uint64_t>(bytesPerSample(info_.format & SF_FORMAT_SUBMASK));
+        cutOffFrames_ = static_cast<sf_count_t>((missingDataBytes(fd_, container) + frameBytes - 1) / frameBytes);
+    }
 }
 
 sf_count_t AudioReader::missingFrames() const {
@@ -241,13 +244,9 @@ OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFo
     return chosen;
 }
 
-bool isIntegerEncoding(int format) {
+int integerBits(int format) {
     const int encoding = format & SF_FORMAT_SUBMASK;
-    return encoding != SF_FORMAT_FLOAT && encoding != SF_FORMAT_DOUBLE;
-}
-
-double quantizationStep(int format) {
-    return isIntegerEncoding(format) ? std::ldexp(1.0, 1 - 8 * bytesPerSample(format & SF_FORMAT_SUBMASK)) : 0.0;
+    return encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE ? 0 : 8 * bytesPerSample(encoding);
 }
 
 AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sampleRate, sf_count_t expectedFrames)
@@ -273,8 +272,6 @@ AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sample
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     if (container_ == SF_FORMAT_RF64)
         sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    if (isIntegerEncoding(format))
-        sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 AudioWriter::~AudioWriter() {
@@ -282,12 +279,23 @@ AudioWriter::~AudioWriter() {
         sf_close(file_);
 }
 
-void AudioWriter::write(const double* interleaved, sf_count_t count) {
-    dataBytes_ += static_cast<std::uint64_t>(count) * frameBytes_;
+void AudioWriter::count(sf_count_t frames) {
+    dataBytes_ += static_cast<std::uint64_t>(frames) * frameBytes_;
     if (!dataFits(container_, dataBytes_))
         fail(std::string(containerName(container_)) +
              " files cannot hold 4 GiB of samples or more; write a .wav (RF64) or .flac file");
-    if (sf_writef_double(file_, interleaved, count) != count)
+}
+
+void AudioWriter::write(const double* interleaved, sf_count_t frames) {
+    count(frames);
+    if (sf_writef_double(file_, interleaved, frames) != frames)
+        fail(sf_strerror(file_));
+}
+
+void AudioWriter::write(const std::int32_t* interleaved, sf_count_t frames) {
+    count(frames);
+    // libsndfile narrows ints to the encoding by shifting: the top bits arrive unchanged.
+    if (sf_writef_int(file_, interleaved, frames) != frames)
         fail(sf_strerror(file_));
 }
 

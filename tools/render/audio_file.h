@@ -57,9 +57,8 @@ struct OutputFormat {
 OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFormat> requested,
                           const std::string& outPath, int channels, int sampleRate);
 
-bool isIntegerEncoding(int format);
-// The full-scale step of an integer encoding (1/32768 for 16 bits); 0 for float encodings.
-double quantizationStep(int format);
+// The sample width of an integer encoding (16 for 16-bit PCM); 0 for float encodings.
+int integerBits(int format);
 
 class AudioWriter {
 public:
@@ -70,12 +69,15 @@ public:
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
-    // Integer encodings clip at full scale instead of wrapping around.
+    // Float samples, for float encodings.
     void write(const double* interleaved, sf_count_t count);
+    // Integer samples in the top bits of 32, for integer encodings: written exactly as they are.
+    void write(const std::int32_t* interleaved, sf_count_t count);
     // Finishes the file (headers, encoder); the pending file is then ready to commit.
     void close();
 
 private:
+    void count(sf_count_t frames);
     [[noreturn]] void fail(const std::string& what) const;
 
     PendingFile& pending_;

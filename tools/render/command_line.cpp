@@ -25,7 +25,8 @@ options:
   --format F         output samples: float32, float64, pcm24 or pcm16 (default: as IN where OUT's
                      container takes it, else pcm24; pcm24 for the test signal)
   --no-dither        truncate 16-bit output instead of adding reproducible triangular dither
-  --out-dir DIR      write each input's output into DIR under the input's name
+  --out-dir DIR      write each input's output into DIR under the input's name; DIR is created
+                     with its parents if need be
   --block N          frames per process call, 1 to 65536 (default 512)
   --plugin BUNDLE    the .vst3 bundle folder or its .so (default: the first found beside this tool,
                      in $VST3_PATH, ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3)
@@ -39,7 +40,9 @@ Options that take a value also take it as --option=VALUE.
 
 OUT's extension (.wav, .aiff, .flac) picks its container; without one, OUT keeps IN's. WAV outputs
 of 4 GiB or more are written as RF64. IN is never overwritten, and a file OUT appears only when it
-is complete; pipes and devices are written directly.
+is complete; pipes and devices are written directly. A replaced OUT is a new file: it keeps the old
+file's mode (and owner and group where permitted), but hard links to the old file keep the old data.
+An existing OUT that you could not write is refused.
 Exit status: 0 done, 1 fault of this tool, 2 usage error or a value a parameter does not take,
 3 a file that cannot be read or written (or a state, preset or sample rate the plug-in does not
 take), 4 the plug-in failed a call it should not fail.
@@ -101,7 +104,6 @@ const Switch kSwitches[] = {
 struct Parsed {
     Options options;
     std::string testSignalOut;
-    std::string outDir;
 };
 
 // The options that take a value, each given at most once except --set.
@@ -119,7 +121,7 @@ const Valued kValued[] = {
     {"--block", [](Parsed& p, const std::string& v) { p.options.blockSize = parseBlockSize(v); }},
     {"--format", [](Parsed& p, const std::string& v) { p.options.format = parseFormat(v); }},
     {"--test-signal", [](Parsed& p, const std::string& v) { p.testSignalOut = v; }},
-    {"--out-dir", [](Parsed& p, const std::string& v) { p.outDir = v; }},
+    {"--out-dir", [](Parsed& p, const std::string& v) { p.options.outDir = v; }},
 };
 
 std::string baseName(const std::string& path) {
@@ -149,7 +151,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
     Parsed parsed;
     Options& options = parsed.options;
     std::string& testSignalOut = parsed.testSignalOut;
-    std::string& outDir = parsed.outDir;
+    const std::string& outDir = options.outDir;
     std::vector<std::string> positional;
     std::set<std::string> given;
     bool optionsEnded = false;

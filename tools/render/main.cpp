@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -35,33 +36,55 @@ void printFailure(const Failure& failure, bool verbose) {
         std::fprintf(stderr, "  (%s)\n", failure.detail.c_str());
 }
 
-// Outputs must never land on an input, whatever path names it, nor two outputs on one file; only
-// --save-state may update the --state file it was loaded from.
+// Outputs must never land on an input, whatever names it (a path, a link, "-" or a redirection of a standard
+// stream), nor two outputs on one file; only --save-state may update the --state file it was loaded from.
+// Standard output counts as an output even when OUT is a file: the summaries are written to it.
 void checkOutputsSpareInputs(const Options& options) {
     struct Named {
-        std::string path;
+        std::optional<FileIdentity> identity;
         std::string role;
     };
-    std::vector<Named> inputs{{options.stateIn, "--state"}, {options.presetIn, "--preset"}};
-    std::vector<Named> outputs{{options.stateOut, "--save-state"}};
+    // `stream`: the standard stream that "-" stands for (-1: none, "-" is a file name).
+    auto named = [](const std::string& path, const std::string& role, int stream) {
+        if (path == "-" && stream >= 0)
+            return Named{identityOfStream(stream),
+                         role + " \"-\" (standard " + (stream == STDOUT_FILENO ? "output)" : "input)")};
+        return Named{identityOf(path), role + " \"" + path + "\""};
+    };
+    std::vector<Named> inputs, outputs;
+    if (!options.stateIn.empty())
+        inputs.push_back(named(options.stateIn, "--state", -1));
+    if (!options.presetIn.empty())
+        inputs.push_back(named(options.presetIn, "--preset", -1));
+    if (!options.stateOut.empty())
+        outputs.push_back(named(options.stateOut, "--save-state", -1));
     for (const Job& job : options.jobs) {
-        inputs.push_back({job.input, "IN \"" + job.input + "\""});
-        outputs.push_back({job.output, "OUT"});
+        if (!job.input.empty())
+            inputs.push_back(named(job.input, "IN", STDIN_FILENO));
+        // In a batch, two inputs of one name would give one output: the message names both.
+        Named output = named(job.output, "OUT", STDOUT_FILENO);
+        if (options.jobs.size() > 1)
+            output.role += " (from \"" + job.input + "\")";
+        outputs.push_back(output);
     }
+    const bool audioToStdout =
+        std::any_of(options.jobs.begin(), options.jobs.end(), [](const Job& job) { return job.output == "-"; });
+    if (!audioToStdout)
+        outputs.push_back({identityOfStream(STDOUT_FILENO), "standard output"});
+
     for (std::size_t o = 0; o < outputs.size(); ++o) {
         const Named& output = outputs[o];
-        if (output.path.empty())
+        if (!output.identity)
             continue;
         for (const Named& input : inputs) {
-            const bool updatesState = o == 0 && input.role == "--state";
-            if (!input.path.empty() && !updatesState && sameFile(output.path, input.path))
-                throw Failure(kExitUsage, output.role + " \"" + output.path + "\" is the same file as " + input.role +
-                                              "; inputs are never overwritten");
+            const bool updatesState = output.role.rfind("--save-state", 0) == 0 && input.role.rfind("--state", 0) == 0;
+            if (!updatesState && input.identity == output.identity)
+                throw Failure(kExitUsage,
+                              output.role + " is the same file as " + input.role + "; inputs are never overwritten");
         }
         for (std::size_t other = 0; other < o; ++other)
-            if (!outputs[other].path.empty() && sameFile(output.path, outputs[other].path))
-                throw Failure(kExitUsage, "\"" + output.path + "\" would be written twice (as " + outputs[other].role +
-                                              " and " + output.role + ")");
+            if (outputs[other].identity == output.identity && output.role != "standard output")
+                throw Failure(kExitUsage, output.role + " would be written twice (also as " + outputs[other].role + ")");
     }
 }
 
@@ -134,6 +157,18 @@ void printHelp(const Options& options) {
     }
 }
 
+// Why the output is the untouched input, if it is ("Bypass is on"): Gain and Input Gain cannot lower it then.
+std::string untouchedBecause(const Plugin& plugin) {
+    for (const auto& parameter : plugin.parameters()) {
+        const double value = plugin.normalized(parameter);
+        if (parameter.title == "Bypass" && value >= 0.5)
+            return "Bypass is on";
+        if (parameter.title == "Mix" && value == 0.0)
+            return "Mix is 0 %";
+    }
+    return std::string();
+}
+
 struct Context {
     const Options& options;
     FILE* info;
@@ -156,7 +191,7 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
     }
     const OutputFormat format =
         outputFormat(inputFormat, options.format, job.output, source->channels(), source->sampleRate());
-    if (!format.note.empty() && !options.quiet)
+    if (!format.note.empty())
         warn("OUT \"" + job.output + "\": " + format.note);
     PendingFile out(job.output, "OUT");
     try {
@@ -186,15 +221,17 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
     if (result.nonFiniteSamples > 0)
         warn("IN \"" + job.input + "\": " + std::to_string(result.nonFiniteSamples) +
              " samples are not finite numbers (NaN or infinite); they were rendered as silence");
-    if (result.clippedSamples > 0)
+    if (const std::string untouched = untouchedBecause(plugin); result.clippedSamples > 0)
         warn("OUT \"" + job.output + "\": " + std::to_string(result.clippedSamples) +
-             " samples clipped at full scale (out peak " + dbfsText(result.outputPeak) +
-             "); lower Gain or Input Gain, or write float samples with --format float32");
+             " samples clipped at full scale (out peak " + dbfsText(result.outputPeak) + "); " +
+             (untouched.empty() ? "lower Gain or Input Gain, or write float samples with --format float32"
+                                : "the input itself goes beyond full scale (" + untouched +
+                                      "), so write float samples with --format float32"));
     if (options.json)
         std::fprintf(context.info, "%s\n", summaryJson(job, plugin, result, missing).c_str());
     else if (!options.quiet)
-        std::fprintf(context.info, "%s%s\n", context.settingsShown ? "" : (appliedSettings(plugin) + "\n").c_str(),
-                     summaryLine(result).c_str());
+        std::fprintf(context.info, "%s%s%s\n", context.settingsShown ? "" : (appliedSettings(plugin) + "\n").c_str(),
+                     options.jobs.size() > 1 ? (job.output + ": ").c_str() : "", summaryLine(result).c_str());
     context.settingsShown = true;
 }
 
@@ -232,10 +269,19 @@ int run(const Options& options) {
     FILE* info = audioToStdout ? stderr : stdout;
 
     if (options.list) {
-        listParameters(*plugin, info);
+        if (options.json)
+            std::fprintf(info, "%s\n", parametersJson(*plugin).c_str());
+        else
+            listParameters(*plugin, info);
         if (stateOut)
             stateOut->commit();
         return kExitDone;
+    }
+    if (!options.outDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.outDir, error);
+        if (error)
+            throw Failure(kExitFile, "--out-dir \"" + options.outDir + "\": " + error.message());
     }
     Context context{options, info};
     int exitCode = kExitDone;
@@ -264,6 +310,10 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     using namespace norvel::render;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
     bool verbose = false;
     try {
         const Options options = parseCommandLine(argc, argv);

@@ -7,7 +7,10 @@
 // out on commit. A device node is never replaced.
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <sys/types.h>
+#include <tuple>
 
 namespace norvel::render {
 
@@ -48,8 +51,15 @@ private:
     int streamFd_ = -1; // Copied: the pipe or device that receives the finished file
 };
 
-// Whether two paths name one file: the same device and inode when both exist; for files yet to be
-// created, the same folder and name.
-bool sameFile(const std::string& a, const std::string& b);
+// What the same-file guard compares: the device and inode of an existing file; for a file yet to be created,
+// its folder's device and inode and its name.
+using FileIdentity = std::tuple<dev_t, ino_t, std::string>;
+
+// Links are followed. A path whose folder cannot be examined is identified by the path itself.
+FileIdentity identityOf(const std::string& path);
+
+// The file open on a standard stream when it is a regular file; a pipe, a terminal or a device holds nothing
+// that an output could destroy.
+std::optional<FileIdentity> identityOfStream(int fd);
 
 } // namespace norvel::render
