@@ -7,6 +7,8 @@
 #include "container_size.h"
 
 #include <random>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -243,25 +245,70 @@ TEST_F(RenderTest, WavTurnsIntoRf64OnlyWhereItsSizesWouldWrap) {
         {SF_FORMAT_WAV, limit + 1, SF_FORMAT_RF64},
         {SF_FORMAT_WAV, longRender, SF_FORMAT_RF64},
         {SF_FORMAT_WAVEX, longRender, SF_FORMAT_RF64},
-        {SF_FORMAT_WAV, std::nullopt, SF_FORMAT_RF64}, // length unknown: RF64, downgraded on close if it fits
+        {SF_FORMAT_WAV, std::nullopt, SF_FORMAT_WAV}, // length unknown: the container asked for, up to its limit
+        {SF_FORMAT_WAVEX, std::nullopt, SF_FORMAT_WAVEX},
         {SF_FORMAT_AIFF, limit, SF_FORMAT_AIFF},
         {SF_FORMAT_AIFF, limit + 1, std::nullopt},
+        {SF_FORMAT_AIFF, std::nullopt, SF_FORMAT_AIFF},
         {SF_FORMAT_FLAC, 1ull << 40, SF_FORMAT_FLAC},
     };
     for (const SizeCase& c : cases)
         EXPECT_EQ(containerForSize(c.container, c.bytes), c.expected)
             << std::hex << c.container << " with " << std::dec << (c.bytes ? *c.bytes : 0) << " bytes";
 
-    // A length not known in advance (standard input) is written as RF64 that closes as plain WAV when small.
-    writeAudio(path("in.wav"), testInput(2, 48000, 0.2, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    Launch launch({"-", path("out.wav"), "--plugin", kBundle});
-    launch.stdinPath = path("in.wav");
-    const Outcome outcome = run(launch);
-    ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
-    EXPECT_EQ(readText(path("out.wav")).substr(0, 4), "RIFF");
-    const Audio output = readAudio(path("out.wav"));
-    EXPECT_EQ(output.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
-    EXPECT_EQ(output.frames(), 9600u);
+    // A WAV keeps its plain or extensible header whether its length is known in advance or not (a pipe, or a
+    // file of no frames): no JUNK chunk reserved for RF64, and a fact chunk only where the format has one.
+    struct HeaderCase {
+        const char* name;
+        int format;
+        double seconds;
+        bool piped;
+        std::vector<std::string> chunks;
+        int formatTag;
+    };
+    const HeaderCase headers[] = {
+        {"24-bit from a file", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.2, false, {"fmt ", "data"}, 1},
+        {"24-bit from a pipe", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.2, true, {"fmt ", "data"}, 1},
+        {"16-bit, no frames", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0, false, {"fmt ", "data"}, 1},
+        {"float from a pipe", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.2, true, {"fmt ", "fact", "PAD ", "data"}, 3},
+        {"extensible from a pipe", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 0.2, true, {"fmt ", "fact", "data"}, 0xFFFE},
+    };
+    for (const HeaderCase& c : headers) {
+        SCOPED_TRACE(c.name);
+        writeAudio(path("in.wav"), testInput(2, 48000, c.seconds, c.format));
+        Launch launch({"-", path("out.wav"), "--plugin", kBundle});
+        launch.stdinPath = path("in.wav");
+        std::thread feeder;
+        if (c.piped) {
+            ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+            launch.stdinPath = path("pipe");
+            feeder = std::thread([&] { std::ofstream(path("pipe"), std::ios::binary) << readText(path("in.wav")); });
+        }
+        const Outcome outcome = run(launch);
+        if (feeder.joinable())
+            feeder.join();
+        fs::remove(path("pipe"));
+        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        const std::string bytes = readText(path("out.wav"));
+        std::vector<std::string> chunks;
+        int formatTag = -1;
+        for (std::size_t at = 12; at + 8 <= bytes.size();) {
+            const std::uint32_t size = static_cast<unsigned char>(bytes[at + 4]) |
+                                       static_cast<unsigned char>(bytes[at + 5]) << 8 |
+                                       static_cast<unsigned char>(bytes[at + 6]) << 16 |
+                                       static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 7])) << 24;
+            chunks.push_back(bytes.substr(at, 4));
+            if (chunks.back() == "fmt ")
+                formatTag = static_cast<unsigned char>(bytes[at + 8]) | static_cast<unsigned char>(bytes[at + 9]) << 8;
+            if (chunks.back() == "data")
+                break;
+            at += 8 + size + (size & 1);
+        }
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(chunks, c.chunks);
+        EXPECT_EQ(formatTag, c.formatTag);
+        EXPECT_EQ(readAudio(path("out.wav")).frames(), static_cast<std::size_t>(c.seconds * 48000));
+    }
 }
 
 // Integer outputs are rounded to the nearest step, with dither of zero mean: over a million bypassed samples

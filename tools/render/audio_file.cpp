@@ -254,7 +254,7 @@ AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sample
     const int encoding = format & SF_FORMAT_SUBMASK;
     frameBytes_ = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bytesPerSample(encoding));
     const std::optional<std::uint64_t> expectedBytes =
-        expectedFrames > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(expectedFrames) * frameBytes_)
+        expectedFrames >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(expectedFrames) * frameBytes_)
                            : std::nullopt;
     const std::optional<int> container = containerForSize(format & SF_FORMAT_TYPEMASK, expectedBytes);
     if (!container)
@@ -270,8 +270,6 @@ AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sample
         fail(sf_strerror(nullptr));
     // The PEAK chunk of float files carries the time of writing: without it, equal renders are equal files.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    if (container_ == SF_FORMAT_RF64)
-        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 
 AudioWriter::~AudioWriter() {
@@ -283,7 +281,8 @@ void AudioWriter::count(sf_count_t frames) {
     dataBytes_ += static_cast<std::uint64_t>(frames) * frameBytes_;
     if (!dataFits(container_, dataBytes_))
         fail(std::string(containerName(container_)) +
-             " files cannot hold 4 GiB of samples or more; write a .wav (RF64) or .flac file");
+             " files of a length not known in advance (IN is a stream) cannot grow to 4 GiB of samples; write a "
+             ".flac file, or give IN as a file");
 }
 
 void AudioWriter::write(const double* interleaved, sf_count_t frames) {

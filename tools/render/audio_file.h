@@ -26,7 +26,7 @@ public:
 
     int sampleRate() const override { return info_.samplerate; }
     int channels() const override { return info_.channels; }
-    sf_count_t frames() const override { return lengthKnown_ ? info_.frames : 0; }
+    sf_count_t frames() const override { return lengthKnown_ ? info_.frames : -1; }
     sf_count_t read(double* interleaved, sf_count_t count) override;
 
     // libsndfile's container and encoding bits.
@@ -62,8 +62,8 @@ int integerBits(int format);
 
 class AudioWriter {
 public:
-    // Writes into the pending file; `expectedFrames` (0: unknown) chooses RF64 for WAV data of 4 GiB or
-    // more. Throws Failure(kExitFile), also for AIFF data that cannot fit.
+    // Writes into the pending file; `expectedFrames` (-1: unknown) chooses RF64 for WAV data of 4 GiB or
+    // more. Throws Failure(kExitFile), also for data of unknown length that outgrows a 32-bit container.
     AudioWriter(PendingFile& file, int format, int channels, int sampleRate, sf_count_t expectedFrames);
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
