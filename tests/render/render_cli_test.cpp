@@ -11,6 +11,9 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <chrono>
+#include <future>
+#include <poll.h>
 #include <thread>
 
 namespace {
@@ -129,6 +132,22 @@ TEST_F(RenderCliTest, PresetFilesLoadLikeTheirState) {
     EXPECT_FALSE(fs::exists(path("x.wav")));
 }
 
+// A WAV streamed to a pipe: the same format chunk and samples as the file, the sizes saying "unknown length"
+// (0xFFFFFFFF), and no chunk whose content is only known at the end (PEAK).
+void expectStreamedLike(const std::string& streamed, const std::string& file) {
+    const std::string unknown(4, '\xff');
+    ASSERT_GE(streamed.size(), 44u);
+    EXPECT_EQ(streamed.substr(0, 12), "RIFF" + unknown + "WAVE");
+    EXPECT_EQ(streamed.substr(12, 24), file.substr(12, 24)); // the format chunk
+    const auto data = streamed.find("data");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(streamed.substr(data + 4, 4), unknown);
+    const std::string samples = file.substr(file.find("data") + 8);
+    EXPECT_EQ(streamed.size() - data - 8, samples.size());
+    EXPECT_TRUE(streamed.substr(data + 8) == samples);
+    EXPECT_EQ(streamed.find("PEAK"), std::string::npos);
+}
+
 TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
     writeAudio(path("in.wav"), testInput(2, 44100, 0.2, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     ASSERT_EQ(run({path("in.wav"), path("ref.wav"), "--plugin", kBundle}).exitCode(), 0);
@@ -141,6 +160,7 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
         std::string out;                      // OUT argument
         std::function<std::string()> written; // what the target received
         std::function<void()> check;          // what must still hold of the target
+        bool streamed;                        // a stream: the samples as they come, the length left open
     };
     std::string fifoBytes;
     std::thread fifoReader;
@@ -153,7 +173,8 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
              ASSERT_EQ(stat(path("null").c_str(), &device), 0);
              EXPECT_TRUE(S_ISCHR(device.st_mode));
              EXPECT_EQ(device.st_rdev, makedev(1, 3));
-         }},
+         },
+         false},
         {"a named pipe",
          [&] {
              if (mkfifo(path("fifo").c_str(), 0666) != 0)
@@ -166,7 +187,7 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
              fifoReader.join();
              return fifoBytes;
          },
-         [&] { EXPECT_EQ(fs::status(path("fifo")).type(), fs::file_type::fifo); }},
+         [&] { EXPECT_EQ(fs::status(path("fifo")).type(), fs::file_type::fifo); }, true},
         {"a symbolic link to a file",
          [&] {
              std::ofstream(path("sub/target.wav")) << "old";
@@ -174,15 +195,15 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
              return true;
          },
          path("link.wav"), [&] { return readText(path("sub/target.wav")); },
-         [&] { EXPECT_TRUE(fs::is_symlink(path("link.wav"))); }},
+         [&] { EXPECT_TRUE(fs::is_symlink(path("link.wav"))); }, false},
         {"a symbolic link to a file yet to be made",
          [&] {
              fs::create_symlink("sub/new.wav", path("dangling.wav"));
              return true;
          },
          path("dangling.wav"), [&] { return readText(path("sub/new.wav")); },
-         [&] { EXPECT_TRUE(fs::is_symlink(path("dangling.wav"))); }},
-        {"standard output", [] { return true; }, "-", [&] { return readText(outLog()); }, [] {}},
+         [&] { EXPECT_TRUE(fs::is_symlink(path("dangling.wav"))); }, false},
+        {"standard output", [] { return true; }, "-", [&] { return readText(outLog()); }, [] {}, false},
     };
     for (const TargetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +214,10 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
         const Outcome outcome = run({path("in.wav"), c.out, "--plugin", kBundle});
         EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
         const std::string written = c.written();
-        EXPECT_TRUE(written == expected) << written.size() << " bytes instead of " << expected.size();
+        if (c.streamed)
+            expectStreamedLike(written, expected);
+        else
+            EXPECT_TRUE(written == expected) << written.size() << " bytes instead of " << expected.size();
         c.check();
         // The summary goes to stderr when the audio goes to standard output.
         EXPECT_NE((c.out == "-" ? outcome.err : outcome.out).find("0.20 s at 44100 Hz"), std::string::npos);
@@ -213,7 +237,7 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
     toPipe.stdoutPath = path("stdout");
     EXPECT_EQ(run(toPipe).exitCode(), 0);
     reader.join();
-    EXPECT_TRUE(piped == expected) << piped.size() << " bytes instead of " << expected.size();
+    expectStreamedLike(piped, expected);
     EXPECT_TRUE(fs::is_symlink(path("stdout-link.wav")));
 
     // "-" as IN is standard input.
@@ -222,6 +246,63 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
     const Outcome outcome = run(launch);
     ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
     EXPECT_EQ(readAudio(path("piped.wav")).samples, readAudio(path("ref.wav")).samples);
+}
+
+// A WAV to a pipe is streamed: the header and the first samples reach the reader while the input is still
+// arriving, one file read (16384 frames) after the preroll. AIFF, whose readers need its sizes, still gets
+// the finished file.
+TEST_F(RenderCliTest, PipesGetTheSamplesAsTheyAreRendered) {
+    writeAudio(path("in.wav"), testInput(2, 48000, 2.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_EQ(run({path("in.wav"), path("ref.wav"), "--plugin", kBundle}).exitCode(), 0);
+    const std::string input = readText(path("in.wav"));
+    const std::size_t firstSecond = 44 + 48000 * 4;
+    ASSERT_EQ(mkfifo(path("in-pipe").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(path("out-pipe").c_str(), 0666), 0);
+    Launch launch({"-", path("out-pipe"), "--plugin", kBundle, "-q"});
+    launch.stdinPath = path("in-pipe");
+    const pid_t pid = start(launch);
+
+    std::promise<void> restOfInput;
+    std::thread feeder([&, rest = restOfInput.get_future()] {
+        std::ofstream feed(path("in-pipe"), std::ios::binary);
+        feed.write(input.data(), static_cast<std::streamsize>(firstSecond)).flush();
+        rest.wait();
+        feed.write(input.data() + firstSecond, static_cast<std::streamsize>(input.size() - firstSecond));
+    });
+    const int drain = open(path("out-pipe").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(drain, 0);
+    std::string streamed;
+    const std::size_t firstRead = 44 + 16384 * 4;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (streamed.size() < firstRead && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{drain, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char buffer[1 << 16];
+        const ssize_t got = read(drain, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        streamed.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_GE(streamed.size(), firstRead) << "while the input stalled after its first second";
+    restOfInput.set_value();
+    char buffer[1 << 16];
+    for (ssize_t got; (got = read(drain, buffer, sizeof buffer)) > 0;)
+        streamed.append(buffer, static_cast<std::size_t>(got));
+    close(drain);
+    feeder.join();
+    const Outcome outcome = finish(pid);
+    EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+    expectStreamedLike(streamed, readText(path("ref.wav")));
+
+    // AIFF through a pipe: the finished file, sizes and all.
+    ASSERT_EQ(run({path("in.wav"), path("ref.aiff"), "--plugin", kBundle}).exitCode(), 0);
+    ASSERT_EQ(mkfifo(path("pipe.aiff").c_str(), 0666), 0);
+    std::string aiff;
+    std::thread reader([&] { aiff = readText(path("pipe.aiff")); });
+    EXPECT_EQ(run({path("in.wav"), path("pipe.aiff"), "--plugin", kBundle, "-q"}).exitCode(), 0);
+    reader.join();
+    EXPECT_TRUE(aiff == readText(path("ref.aiff")));
 }
 
 // The same-file guard compares open files, so standard input and output redirected onto an input are caught

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace norvel::render {
 namespace {
@@ -147,6 +148,77 @@ std::uint64_t missingDataBytes(int fd, int container) {
     return 0;
 }
 
+// A streamed output as libsndfile's file. Bytes go out as they are written; the header, written first, has
+// its sizes set to 0xFFFFFFFF, which WAV readers take as "length unknown" (a FLAC header already says so),
+// and loses the PEAK chunk that float files start with (it carries the time of writing, and its peaks are
+// only known at the end); libsndfile's rewrite of the header on close cannot reach a stream and is dropped.
+using Stream = AudioWriter::Stream;
+
+sf_count_t streamLength(void* user) {
+    return static_cast<Stream*>(user)->sent;
+}
+
+sf_count_t streamSeek(sf_count_t offset, int whence, void* user) {
+    Stream& stream = *static_cast<Stream*>(user);
+    stream.position = offset + (whence == SEEK_CUR ? stream.position : whence == SEEK_END ? stream.sent : 0);
+    return stream.position;
+}
+
+sf_count_t streamRead(void*, sf_count_t, void*) {
+    return 0;
+}
+
+std::vector<unsigned char> streamedHeader(const unsigned char* header, std::size_t size) {
+    std::vector<unsigned char> streamed(header, header + size);
+    if (size < 12 || std::memcmp(header, "RIFF", 4) != 0)
+        return streamed;
+    streamed.resize(12);
+    std::memset(streamed.data() + 4, 0xFF, 4);
+    for (std::size_t at = 12; at < size;) {
+        const std::size_t chunk = at + 8 <= size ? 8 + little32(header + at + 4) : size - at;
+        const std::size_t next = std::min(size, at + chunk + (chunk & 1));
+        const bool data = at + 8 <= size && std::memcmp(header + at, "data", 4) == 0;
+        if (data) {
+            streamed.insert(streamed.end(), header + at, header + size);
+            std::memset(streamed.data() + streamed.size() - (size - at) + 4, 0xFF, 4);
+            break;
+        }
+        if (at + 8 > size || std::memcmp(header + at, "PEAK", 4) != 0)
+            streamed.insert(streamed.end(), header + at, header + next);
+        at = next;
+    }
+    return streamed;
+}
+
+sf_count_t streamWrite(const void* bytes, sf_count_t count, void* user) {
+    Stream& stream = *static_cast<Stream*>(user);
+    const sf_count_t end = stream.position + count;
+    if (end > stream.sent && stream.position <= stream.sent && stream.error.empty()) {
+        const auto* fresh = static_cast<const unsigned char*>(bytes) + (stream.sent - stream.position);
+        const auto size = static_cast<std::size_t>(end - stream.sent);
+        try {
+            if (stream.sent == 0) {
+                const std::vector<unsigned char> header = streamedHeader(fresh, size);
+                stream.out->write(reinterpret_cast<const char*>(header.data()), header.size());
+            } else {
+                stream.out->write(reinterpret_cast<const char*>(fresh), size);
+            }
+        } catch (const Failure& failure) {
+            stream.error = failure.what(); // no exception may pass through libsndfile
+            return 0;
+        }
+        stream.sent = end;
+    }
+    stream.position = end;
+    return count;
+}
+
+sf_count_t streamTell(void* user) {
+    return static_cast<Stream*>(user)->position;
+}
+
+SF_VIRTUAL_IO kStreamIo = {streamLength, streamSeek, streamRead, streamWrite, streamTell};
+
 } // namespace
 
 AudioReader::AudioReader(const std::string& path) : path_(path) {
@@ -265,7 +337,9 @@ AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sample
     info.format = container_ | encoding;
     info.channels = channels;
     info.samplerate = sampleRate;
-    file_ = sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    stream_.out = &file;
+    file_ = file.streamed() ? sf_open_virtual(&kStreamIo, SFM_WRITE, &info, &stream_)
+                            : sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!file_)
         fail(sf_strerror(nullptr));
     // The PEAK chunk of float files carries the time of writing: without it, equal renders are equal files.
@@ -288,21 +362,34 @@ void AudioWriter::count(sf_count_t frames) {
 void AudioWriter::write(const double* interleaved, sf_count_t frames) {
     count(frames);
     if (sf_writef_double(file_, interleaved, frames) != frames)
-        fail(sf_strerror(file_));
+        failWriting();
 }
 
 void AudioWriter::write(const std::int32_t* interleaved, sf_count_t frames) {
     count(frames);
     // libsndfile narrows ints to the encoding by shifting: the top bits arrive unchanged.
     if (sf_writef_int(file_, interleaved, frames) != frames)
-        fail(sf_strerror(file_));
+        failWriting();
+}
+
+bool AudioWriter::streamable(int format) {
+    const int container = format & SF_FORMAT_TYPEMASK;
+    return isWave(container) || container == SF_FORMAT_FLAC;
 }
 
 void AudioWriter::close() {
     const int error = sf_close(file_);
     file_ = nullptr;
+    if (!stream_.error.empty())
+        throw Failure(kExitFile, stream_.error);
     if (error != SF_ERR_NO_ERROR)
         fail(sf_error_number(error));
+}
+
+void AudioWriter::failWriting() const {
+    if (!stream_.error.empty())
+        throw Failure(kExitFile, stream_.error); // it names the output already
+    fail(sf_strerror(file_));
 }
 
 void AudioWriter::fail(const std::string& what) const {

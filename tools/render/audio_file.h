@@ -76,11 +76,25 @@ public:
     // Finishes the file (headers, encoder); the pending file is then ready to commit.
     void close();
 
+    // Whether a container can be written to a stream front to back: WAV (its header saying the length is
+    // unknown) and FLAC; AIFF readers need the real sizes.
+    static bool streamable(int format);
+
+    // libsndfile's view of a streamed output: front to back only.
+    struct Stream {
+        PendingFile* out;
+        sf_count_t position = 0;
+        sf_count_t sent = 0;
+        std::string error; // what stopped the stream, if anything
+    };
+
 private:
     void count(sf_count_t frames);
+    [[noreturn]] void failWriting() const;
     [[noreturn]] void fail(const std::string& what) const;
 
     PendingFile& pending_;
+    Stream stream_;
     SNDFILE* file_ = nullptr;
     int container_ = 0;
     std::uint64_t frameBytes_ = 0;

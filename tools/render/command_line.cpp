@@ -40,7 +40,9 @@ Options that take a value also take it as --option=VALUE.
 
 OUT's extension (.wav, .aiff, .flac) picks its container; without one, OUT keeps IN's. WAV outputs
 of 4 GiB or more are written as RF64. IN is never overwritten, and a file OUT appears only when it
-is complete; pipes and devices are written directly. A replaced OUT is a new file: it keeps the old
+is complete; devices are written directly. WAV and FLAC go to pipes and sockets as they are
+rendered (a WAV header then says the length is unknown); AIFF, whose readers need its sizes, is
+finished in a temporary file first. A replaced OUT is a new file: it keeps the old
 file's mode (and owner and group where permitted), but hard links to the old file keep the old data.
 An existing OUT that you could not write is refused.
 Exit status: 0 done, 1 fault of this tool, 2 usage error or a value a parameter does not take,

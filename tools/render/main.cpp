@@ -193,7 +193,7 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
         outputFormat(inputFormat, options.format, job.output, source->channels(), source->sampleRate());
     if (!format.note.empty())
         warn("OUT \"" + job.output + "\": " + format.note);
-    PendingFile out(job.output, "OUT");
+    PendingFile out(job.output, "OUT", AudioWriter::streamable(format.format));
     try {
         plugin.prepare(source->channels(), source->sampleRate(), options.blockSize);
     } catch (const Failure& failure) {

@@ -118,7 +118,8 @@ int unnamedTemporary() {
 
 } // namespace
 
-PendingFile::PendingFile(const std::string& path, const std::string& role) : path_(path), role_(role) {
+PendingFile::PendingFile(const std::string& path, const std::string& role, bool streamable)
+    : path_(path), role_(role) {
     int outputFd = -1;
     if (path == "-") {
         if (isatty(STDOUT_FILENO))
@@ -149,6 +150,11 @@ PendingFile::PendingFile(const std::string& path, const std::string& role) : pat
     struct stat status {};
     if (fstat(outputFd, &status) == 0 && !S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode) && canSeek(outputFd)) {
         kind_ = Kind::Direct;
+        fd_ = outputFd;
+        return;
+    }
+    if (streamable) {
+        kind_ = Kind::Streamed;
         fd_ = outputFd;
         return;
     }
