@@ -42,9 +42,9 @@ OUT's extension (.wav, .aiff, .flac) picks its container; without one, OUT keeps
 of 4 GiB or more are written as RF64. IN is never overwritten, and a file OUT appears only when it
 is complete; devices are written directly. WAV and FLAC go to pipes and sockets as they are
 rendered (a WAV header then says the length is unknown); AIFF, whose readers need its sizes, is
-finished in a temporary file first. A replaced OUT is a new file: it keeps the old
-file's mode (and owner and group where permitted), but hard links to the old file keep the old data.
-An existing OUT that you could not write is refused.
+finished in a temporary file first. A replaced OUT is a new file: it keeps the old file's mode
+(and owner and group where permitted), but hard links to the old file keep the old data. An
+existing OUT that you could not write is refused.
 Exit status: 0 done, 1 fault of this tool, 2 usage error or a value a parameter does not take,
 3 a file that cannot be read or written (or a state, preset or sample rate the plug-in does not
 take), 4 the plug-in failed a call it should not fail.
