@@ -25,7 +25,7 @@ public:
             level = nearest;
         else
             level = std::nearbyint(dither_ ? level + uniform() - uniform() : level);
-        level = std::fmax(-scale_, std::fmin(scale_ - 1.0, level));
+        level = level > scale_ - 1.0 ? scale_ - 1.0 : level >= -scale_ ? level : -scale_; // also a NaN's end
         return static_cast<std::int32_t>(level * toInt32_);
     }
 

@@ -21,11 +21,22 @@ using Clock = std::chrono::steady_clock;
 
 class Levels {
 public:
+    // Four running sums, so that the additions do not wait for one another.
     void add(const double* samples, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            peak_ = std::max(peak_, std::fabs(samples[i]));
-            sumOfSquares_ += samples[i] * samples[i];
+        double peak = peak_;
+        double sums[4] = {};
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                peak = std::max(peak, std::fabs(samples[i + lane]));
+                sums[lane] += samples[i + lane] * samples[i + lane];
+            }
+        for (; i < count; ++i) {
+            peak = std::max(peak, std::fabs(samples[i]));
+            sums[0] += samples[i] * samples[i];
         }
+        peak_ = peak;
+        sumOfSquares_ += (sums[0] + sums[1]) + (sums[2] + sums[3]);
         count_ += count;
     }
     double peak() const { return peak_; }
@@ -99,11 +110,17 @@ public:
         for (std::size_t start = 0; start < frames; start += blockSize) {
             const std::size_t n = std::min(frames - start, blockSize);
             double* first = interleaved + start * channels;
-            for (std::size_t i = 0; i < n * channels; ++i)
-                block_.in[i % channels][i / channels] = static_cast<Sample>(first[i]);
+            for (std::size_t c = 0; c < channels; ++c) {
+                Sample* in = block_.in[c].data();
+                for (std::size_t i = 0; i < n; ++i)
+                    in[i] = static_cast<Sample>(first[i * channels + c]);
+            }
             plugin_.process(block_, static_cast<Steinberg::int32>(n));
-            for (std::size_t i = 0; i < n * channels; ++i)
-                first[i] = block_.out[i % channels][i / channels];
+            for (std::size_t c = 0; c < channels; ++c) {
+                const Sample* out = block_.out[c].data();
+                for (std::size_t i = 0; i < n; ++i)
+                    first[i * channels + c] = out[i];
+            }
         }
     }
 
