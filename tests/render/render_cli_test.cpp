@@ -9,11 +9,11 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <chrono>
 #include <future>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 
 namespace {
@@ -321,20 +321,41 @@ TEST_F(RenderCliTest, StandardStreamsNeverOverwriteAnInput) {
         std::string message;
     };
     const StreamCase cases[] = {
-        {"OUT onto standard input's file", {"-", "$song.wav"}, "song.wav", nullptr,
+        {"OUT onto standard input's file",
+         {"-", "$song.wav"},
+         "song.wav",
+         nullptr,
          "OUT \"" + path("song.wav") + "\" is the same file as IN \"-\" (standard input)"},
-        {"OUT onto standard input's file through /dev/stdin", {"/dev/stdin", "$song.wav"}, "song.wav", nullptr,
+        {"OUT onto standard input's file through /dev/stdin",
+         {"/dev/stdin", "$song.wav"},
+         "song.wav",
+         nullptr,
          "same file as IN"},
-        {"standard output appended to IN", {"$song.wav", "-"}, nullptr, "song.wav",
+        {"standard output appended to IN",
+         {"$song.wav", "-"},
+         nullptr,
+         "song.wav",
          "OUT \"-\" (standard output) is the same file as IN \"" + path("song.wav") + "\""},
-        {"standard output appended to standard input's file", {"-", "-"}, "song.wav", "song.wav",
+        {"standard output appended to standard input's file",
+         {"-", "-"},
+         "song.wav",
+         "song.wav",
          "OUT \"-\" (standard output) is the same file as IN \"-\" (standard input)"},
-        {"/dev/stdout appended to standard input's file", {"-", "/dev/stdout"}, "song.wav", "song.wav",
+        {"/dev/stdout appended to standard input's file",
+         {"-", "/dev/stdout"},
+         "song.wav",
+         "song.wav",
          "same file as IN \"-\""},
-        {"summaries appended to IN", {"$song.wav", "$out.wav"}, nullptr, "song.wav",
+        {"summaries appended to IN",
+         {"$song.wav", "$out.wav"},
+         nullptr,
+         "song.wav",
          "standard output is the same file as IN"},
-        {"summaries appended to --state", {"$state-song.wav", "$out.wav", "--state", "$song.wav"}, nullptr,
-         "song.wav", "standard output is the same file as --state"},
+        {"summaries appended to --state",
+         {"$state-song.wav", "$out.wav", "--state", "$song.wav"},
+         nullptr,
+         "song.wav",
+         "standard output is the same file as --state"},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,8 +504,8 @@ TEST_F(RenderCliTest, ManyInputsGoToOneFolderAndEachFailureIsReported) {
     writeAudio(path("more/b.flac"), testInput(1, 48000, 0.1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     std::ofstream(path("bad.wav")) << "not audio";
 
-    const Outcome outcome = run({path(latin1), path("bad.wav"), path("more/b.flac"),
-                                 "--out-dir=" + path("new/out"), "--plugin=" + kBundle, "--set=Gain=20", "--json"});
+    const Outcome outcome = run({path(latin1), path("bad.wav"), path("more/b.flac"), "--out-dir=" + path("new/out"),
+                                 "--plugin=" + kBundle, "--set=Gain=20", "--json"});
     EXPECT_EQ(outcome.exitCode(), 3);
     EXPECT_NE(outcome.err.find("bad.wav"), std::string::npos) << outcome.err;
     std::istringstream lines(outcome.out);
@@ -691,9 +712,9 @@ TEST_F(RenderCliTest, VersionAndHelp) {
     EXPECT_EQ(outcome.out, std::string("varntesk-render ") + VARNTESK_VERSION_STRING + "\n");
     outcome = run({"--help"});
     EXPECT_EQ(outcome.exitCode(), 0);
-    for (const char* part : {"--test-signal OUT", "--no-preroll", "--out-dir DIR", "Exit status: 0 done",
-                             "Slay        100.0 %", "what the editor's meter shows",
-                             "hard links to the old file keep the old data"})
+    for (const char* part :
+         {"--test-signal OUT", "--no-preroll", "--out-dir DIR", "Exit status: 0 done", "Slay        100.0 %",
+          "what the editor's meter shows", "hard links to the old file keep the old data"})
         EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
 
     // --list --json: the parameter table as JSON.

@@ -10,10 +10,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <set>
 #include <sstream>
 #include <string>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,7 +134,8 @@ protected:
                 putenv(const_cast<char*>(variable.c_str()));
             for (int signal : launch.ignoredSignals)
                 std::signal(signal, SIG_IGN);
-            if (launch.user != 0 && (setgroups(0, nullptr) != 0 || setgid(launch.user) != 0 || setuid(launch.user) != 0))
+            if (launch.user != 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(launch.user) != 0 || setuid(launch.user) != 0))
                 _exit(126);
             const rlimit noCore{0, 0}; // a signal that dumps core leaves no core file in the build tree
             setrlimit(RLIMIT_CORE, &noCore);

@@ -335,8 +335,15 @@ TEST_F(RenderTest, SixteenBitOutputIsRoundedWithoutBias) {
     };
     for (const DitherCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args{path("offgrid.wav"), path(std::string(c.name) + ".wav"), "--plugin", kBundle,
-                                      "--set", "Bypass=on", "--format", "pcm16", "--json"};
+        std::vector<std::string> args{path("offgrid.wav"),
+                                      path(std::string(c.name) + ".wav"),
+                                      "--plugin",
+                                      kBundle,
+                                      "--set",
+                                      "Bypass=on",
+                                      "--format",
+                                      "pcm16",
+                                      "--json"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const Outcome outcome = run(args);
         ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
@@ -359,10 +366,10 @@ TEST_F(RenderTest, SixteenBitOutputIsRoundedWithoutBias) {
         RecordProperty(std::string(c.name) + "SpreadSteps", std::to_string(spread));
     }
     // Reproducible: the dither comes from a fixed seed.
-    ASSERT_EQ(run({path("offgrid.wav"), path("again.wav"), "--plugin", kBundle, "--set", "Bypass=on", "--format",
-                   "pcm16"})
-                  .exitCode(),
-              0);
+    ASSERT_EQ(
+        run({path("offgrid.wav"), path("again.wav"), "--plugin", kBundle, "--set", "Bypass=on", "--format", "pcm16"})
+            .exitCode(),
+        0);
     EXPECT_TRUE(readText(path("again.wav")) == readText(path("dither.wav")));
 }
 

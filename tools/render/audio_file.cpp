@@ -327,7 +327,7 @@ AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sample
     frameBytes_ = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bytesPerSample(encoding));
     const std::optional<std::uint64_t> expectedBytes =
         expectedFrames >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(expectedFrames) * frameBytes_)
-                           : std::nullopt;
+                            : std::nullopt;
     const std::optional<int> container = containerForSize(format & SF_FORMAT_TYPEMASK, expectedBytes);
     if (!container)
         fail(std::string(containerName(format & SF_FORMAT_TYPEMASK)) +

@@ -84,7 +84,8 @@ void checkOutputsSpareInputs(const Options& options) {
         }
         for (std::size_t other = 0; other < o; ++other)
             if (outputs[other].identity == output.identity && output.role != "standard output")
-                throw Failure(kExitUsage, output.role + " would be written twice (also as " + outputs[other].role + ")");
+                throw Failure(kExitUsage,
+                              output.role + " would be written twice (also as " + outputs[other].role + ")");
     }
 }
 

@@ -118,8 +118,7 @@ int unnamedTemporary() {
 
 } // namespace
 
-PendingFile::PendingFile(const std::string& path, const std::string& role, bool streamable)
-    : path_(path), role_(role) {
+PendingFile::PendingFile(const std::string& path, const std::string& role, bool streamable) : path_(path), role_(role) {
     int outputFd = -1;
     if (path == "-") {
         if (isatty(STDOUT_FILENO))
