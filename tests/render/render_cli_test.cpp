@@ -3,6 +3,7 @@
 
 #include "render_reference.h"
 
+#include "parameter_notes.h"
 #include "varntesk_version.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -33,6 +34,16 @@ std::string listedValue(const std::string& listing, const std::string& title) {
     return "(not listed)";
 }
 
+// The tool's captions are the editor's.
+TEST(RenderCaptions, AreTheEditorsCaptions) {
+    for (const auto& row : kt514::vst3::kParameters) {
+        const std::u16string title(reinterpret_cast<const char16_t*>(row.title));
+        const std::string name(title.begin(), title.end());
+        const std::wstring caption = row.caption ? row.caption : L"";
+        EXPECT_EQ(norvel::render::parameterCaption(name), std::string(caption.begin(), caption.end())) << name;
+    }
+}
+
 TEST_F(RenderCliTest, ParametersTakeTheWordsTheyShow) {
     struct WordCase {
         const char* setting;
@@ -41,13 +52,33 @@ TEST_F(RenderCliTest, ParametersTakeTheWordsTheyShow) {
     };
     const int bypass = slotOf(kBypassId), loFi = slotOf(3), moduleOn = slotOf(4), meter = slotOf(7);
     const WordCase cases[] = {
-        {"Bypass=on", bypass, 1},     {"Bypass=1", bypass, 1},          {"bypass=TRUE", bypass, 1},
-        {"Bypass=yes", bypass, 1},    {"Bypass=Off", bypass, 0},        {"Bypass=0", bypass, 0},
-        {"Bypass=false", bypass, 0},  {"Bypass=no", bypass, 0},         {"LoFi=true", loFi, 1},
-        {"LoFi=yes", loFi, 1},        {"Module On=0", moduleOn, 0},     {"Meter Mode=Out", meter, 1},
-        {"meter mode=out", meter, 1}, {"Meter Mode=GR", meter, 0.5},    {"Meter Mode=Gain Reduction", meter, 0.5},
-        {"Meter Mode=In", meter, 0},  {"Meter Mode=@0.9", meter, 0.9},  {"Gain=36", slotOf(0), 1},
-        {"Mix=50", slotOf(5), 0.5},   {"Input Gain=0", slotOf(6), 0.8},
+        {"Bypass=on", bypass, 1},
+        {"Bypass=1", bypass, 1},
+        {"bypass=TRUE", bypass, 1},
+        {"Bypass=yes", bypass, 1},
+        {"Bypass=Off", bypass, 0},
+        {"Bypass=0", bypass, 0},
+        {"Bypass=false", bypass, 0},
+        {"Bypass=no", bypass, 0},
+        {"LoFi=true", loFi, 1},
+        {"LoFi=yes", loFi, 1},
+        {"Module On=0", moduleOn, 0},
+        {"Meter Mode=Out", meter, 1},
+        {"meter mode=out", meter, 1},
+        {"Meter Mode=GR", meter, 0.5},
+        {"Meter Mode=Gain Reduction", meter, 0.5},
+        {"Meter Mode=In", meter, 0},
+        {"Meter Mode=@0.9", meter, 0.9},
+        {"Gain=36", slotOf(0), 1},
+        {"Mix=50", slotOf(5), 0.5},
+        {"Input Gain=0", slotOf(6), 0.8},
+        // The editor's captions, and spaces around the '='.
+        {"DRIVE=50", slotOf(2), 0.5},
+        {"lo-fi=on", loFi, 1},
+        {"INPUT = 0", slotOf(6), 0.8},
+        {"Mix = 50", slotOf(5), 0.5},
+        {"BODY=0", slotOf(1), 1},
+        {"gain =36", slotOf(0), 1},
     };
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.setting);

@@ -2,6 +2,7 @@
 
 #include "failure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -16,7 +17,8 @@ IN and OUT may be "-": standard input and standard output.
 options:
   --set NAME=VALUE   set a parameter as its text shows it (Gain=30, LoFi=on, "Meter Mode=Out");
                      switches take on/off, 1/0, true/false, yes/no; NAME=@0.8 sets the normalized
-                     value. Names ignore case.
+                     value. Names ignore case; the editor's captions (DRIVE for Slay, INPUT
+                     for Input Gain, LO-FI for LoFi) name their parameters too.
   --state FILE       load a state saved with --save-state before the --set values
   --preset FILE      load a .vstpreset file before the --set values
   --save-state FILE  save the state with the --set values applied
@@ -75,11 +77,19 @@ SampleFormat parseFormat(const std::string& text) {
     throw usage("--format takes float32, float64, pcm24 or pcm16, not \"" + text + "\"");
 }
 
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Spaces around the '=' do not count: "Gain = 30" is Gain=30.
 Setting parseSetting(const std::string& text) {
     const auto equals = text.find('=');
-    if (equals == std::string::npos || equals == 0)
+    const Setting setting{trimmed(text.substr(0, std::min(equals, text.size()))),
+                          equals == std::string::npos ? std::string() : trimmed(text.substr(equals + 1))};
+    if (equals == std::string::npos || setting.name.empty())
         throw usage("--set takes NAME=VALUE or NAME=@NORMALIZED, not \"" + text + "\"");
-    return {text.substr(0, equals), text.substr(equals + 1)};
+    return setting;
 }
 
 struct Switch {
