@@ -470,6 +470,17 @@ TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
         }
     }
     EXPECT_EQ(run({path("odd.wav"), path("o.wav"), "--plugin", kBundle}).out.find("in peak inf"), std::string::npos);
+
+    // A FLAC file cut short: what decodes is rendered, and the rest is counted as missing.
+    writeAudio(path("whole.flac"), testInput(2, 44100, 0.5, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::string flac = readText(path("whole.flac"));
+    std::ofstream(path("cut.flac"), std::ios::binary) << flac.substr(0, flac.size() / 2);
+    const Outcome cut = run({path("cut.flac"), path("o.wav"), "--plugin", kBundle, "--json"});
+    ASSERT_EQ(cut.exitCode(), 0) << cut.err;
+    EXPECT_NE(cut.err.find("premature end of data"), std::string::npos) << cut.err;
+    const std::size_t rendered = readAudio(path("o.wav")).frames();
+    EXPECT_GT(rendered, 0u);
+    EXPECT_EQ(rendered + static_cast<std::size_t>(jsonCount(cut.out, "missingFrames")), 22050u);
 }
 
 TEST_F(RenderTest, RendersTheTestSignalThroughTheBundleBuiltNextToIt) {

@@ -272,9 +272,16 @@ AudioReader::~AudioReader() {
 }
 
 sf_count_t AudioReader::read(double* interleaved, sf_count_t count) {
+    if (!breakOff_.empty())
+        return 0;
     const sf_count_t got = sf_readf_double(file_, interleaved, count);
-    if (got < count && sf_error(file_) != SF_ERR_NO_ERROR)
-        throw Failure(kExitFile, "IN \"" + path_ + "\": cannot read: " + sf_strerror(file_));
+    if (got < count && sf_error(file_) != SF_ERR_NO_ERROR) {
+        // A FLAC stream cut short fails to decode at the cut: what came before it is kept, like the part of
+        // a cut-off WAV or AIFF file that is there.
+        if ((info_.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC)
+            throw Failure(kExitFile, "IN \"" + path_ + "\": cannot read: " + sf_strerror(file_));
+        breakOff_ = sf_strerror(file_);
+    }
     delivered_ += got;
     return got;
 }

@@ -33,6 +33,9 @@ public:
     int format() const { return info_.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK); }
     // Frames that the header announces but the file does not hold (known once read to the end).
     sf_count_t missingFrames() const;
+    sf_count_t deliveredFrames() const { return delivered_; }
+    // Why the data ended before its end (the decoder's message), if it did.
+    const std::string& breakOff() const { return breakOff_; }
 
 private:
     std::string path_;
@@ -42,6 +45,7 @@ private:
     bool lengthKnown_ = false; // a regular file: its header's length can be checked against its data
     sf_count_t delivered_ = 0;
     sf_count_t cutOffFrames_ = 0; // announced by a WAV or AIFF header beyond the file's end
+    std::string breakOff_;
 };
 
 // The output's container and encoding.

@@ -219,6 +219,9 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
     if (missing > 0)
         warn("IN \"" + job.input + "\": premature end of data: " + std::to_string(missing) +
              " frames that the header announces are missing (the file is cut off)");
+    else if (reader && !reader->breakOff().empty())
+        warn("IN \"" + job.input + "\": the data breaks off after " + std::to_string(reader->deliveredFrames()) +
+             " frames (" + reader->breakOff() + "); what was there was rendered");
     if (result.nonFiniteSamples > 0)
         warn("IN \"" + job.input + "\": " + std::to_string(result.nonFiniteSamples) +
              " samples are not finite numbers (NaN or infinite); they were rendered as silence");
