@@ -483,6 +483,58 @@ TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
     EXPECT_EQ(rendered + static_cast<std::size_t>(jsonCount(cut.out, "missingFrames")), 22050u);
 }
 
+// The strings a file carries (title, artist, ...) reach the output where its container holds them; a stream's
+// header has gone out before they could, and the warning names what was dropped.
+TEST_F(RenderTest, TagsAreCarriedOver) {
+    const std::vector<std::pair<int, std::string>> tags = {
+        {SF_STR_TITLE, "Night Drive"}, {SF_STR_ARTIST, "Somebody"}, {SF_STR_COMMENT, "take 3"}, {SF_STR_DATE, "2026"}};
+    auto writeTagged = [&](const std::string& name, int format) {
+        const Audio audio = testInput(2, 44100, 0.1, format);
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = format;
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        for (const auto& [id, text] : tags)
+            sf_set_string(file, id, text.c_str());
+        sf_writef_double(file, audio.samples.data(), static_cast<sf_count_t>(audio.frames()));
+        sf_close(file);
+    };
+    auto tagsOf = [&](const std::string& name) {
+        std::vector<std::pair<int, std::string>> found;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_READ, &info);
+        if (!file)
+            return found;
+        for (const auto& tag : tags)
+            if (const char* text = sf_get_string(file, tag.first))
+                found.emplace_back(tag.first, text);
+        sf_close(file);
+        return found;
+    };
+    writeTagged("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    writeTagged("in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    ASSERT_EQ(tagsOf("in.wav"), tags);
+    for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+             {"in.wav", "out.wav"}, {"in.flac", "out.flac"}, {"in.wav", "to.flac"}, {"in.flac", "to.wav"}}) {
+        SCOPED_TRACE(in + " to " + out);
+        const Outcome outcome = run({path(in), path(out), "--plugin", kBundle});
+        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(tagsOf(out), tags);
+        EXPECT_EQ(readAudio(path(out)).frames(), 4410u);
+    }
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+    std::thread reader([&] { readText(path("pipe")); });
+    const Outcome streamed = run({path("in.wav"), path("pipe"), "--plugin", kBundle});
+    reader.join();
+    EXPECT_EQ(streamed.exitCode(), 0) << streamed.err;
+    EXPECT_NE(streamed.err.find("a stream cannot carry IN's title, artist, comment, date; they were dropped"),
+              std::string::npos)
+        << streamed.err;
+}
+
 TEST_F(RenderTest, RendersTheTestSignalThroughTheBundleBuiltNextToIt) {
     const Outcome outcome = run({"--test-signal", path("signal.flac"), "--set", "Gain=30"});
     ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;

@@ -379,6 +379,45 @@ void AudioWriter::write(const std::int32_t* interleaved, sf_count_t frames) {
         failWriting();
 }
 
+namespace {
+
+struct StringName {
+    int id;
+    const char* name;
+};
+constexpr StringName kStrings[] = {
+    {SF_STR_TITLE, "title"},
+    {SF_STR_ARTIST, "artist"},
+    {SF_STR_ALBUM, "album"},
+    {SF_STR_COMMENT, "comment"},
+    {SF_STR_DATE, "date"},
+    {SF_STR_GENRE, "genre"},
+    {SF_STR_TRACKNUMBER, "track number"},
+    {SF_STR_SOFTWARE, "software"},
+    {SF_STR_COPYRIGHT, "copyright"},
+    {SF_STR_LICENSE, "license"},
+};
+
+} // namespace
+
+std::vector<std::pair<int, std::string>> AudioReader::strings() const {
+    std::vector<std::pair<int, std::string>> found;
+    for (const StringName& string : kStrings)
+        if (const char* text = sf_get_string(file_, string.id); text && *text)
+            found.emplace_back(string.id, text);
+    return found;
+}
+
+std::vector<std::string> AudioWriter::keepStrings(const std::vector<std::pair<int, std::string>>& strings) {
+    std::vector<std::string> lost;
+    for (const auto& [id, text] : strings)
+        if (pending_.streamed() || sf_set_string(file_, id, text.c_str()) != SF_ERR_NO_ERROR)
+            for (const StringName& string : kStrings)
+                if (string.id == id)
+                    lost.push_back(string.name);
+    return lost;
+}
+
 bool AudioWriter::streamable(int format) {
     const int container = format & SF_FORMAT_TYPEMASK;
     return isWave(container) || container == SF_FORMAT_FLAC;

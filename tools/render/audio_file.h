@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace norvel::render {
 
@@ -34,6 +36,8 @@ public:
     // Frames that the header announces but the file does not hold (known once read to the end).
     sf_count_t missingFrames() const;
     sf_count_t deliveredFrames() const { return delivered_; }
+    // The strings the file carries (title, artist, ...), by libsndfile's SF_STR_ ids.
+    std::vector<std::pair<int, std::string>> strings() const;
     // Why the data ended before its end (the decoder's message), if it did.
     const std::string& breakOff() const { return breakOff_; }
 
@@ -73,6 +77,9 @@ public:
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
+    // Sets the strings before any sample is written; returns the names of those the output cannot hold
+    // (a stream's header has gone out already).
+    std::vector<std::string> keepStrings(const std::vector<std::pair<int, std::string>>& strings);
     // Float samples, for float encodings.
     void write(const double* interleaved, sf_count_t count);
     // Integer samples in the top bits of 32, for integer encodings: written exactly as they are.

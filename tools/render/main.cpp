@@ -204,6 +204,14 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
                       failure.detail);
     }
     AudioWriter writer(out, format.format, source->channels(), source->sampleRate(), source->frames());
+    if (reader)
+        if (const std::vector<std::string> lost = writer.keepStrings(reader->strings()); !lost.empty()) {
+            std::string names;
+            for (const std::string& name : lost)
+                names += (names.empty() ? "" : ", ") + name;
+            warn("OUT \"" + job.output + "\": " + (out.streamed() ? "a stream" : "this container") +
+                 " cannot carry IN's " + names + "; they were dropped");
+        }
 
     RenderSettings settings;
     settings.blockSize = options.blockSize;
