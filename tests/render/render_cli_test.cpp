@@ -161,6 +161,26 @@ TEST_F(RenderCliTest, PresetFilesLoadLikeTheirState) {
               std::string::npos)
         << outcome.err;
     EXPECT_FALSE(fs::exists(path("x.wav")));
+
+    // By name, from the user's VST 3 preset folder; --list-presets lists it.
+    const fs::path folder = root / "home/.vst3/presets/NORVEL/Norvel VarnTesk";
+    fs::create_directories(folder);
+    fs::copy_file(path("ours.vstpreset"), folder / "Warm.vstpreset");
+    Launch byName({path("in.wav"), path("named.wav"), "--plugin", kBundle, "--preset", "Warm"});
+    byName.environment = {"HOME=" + (root / "home").string()};
+    outcome = run(byName);
+    ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_EQ(readText(path("named.wav")), readText(path("state.wav")));
+    Launch list({"--list-presets"});
+    list.environment = byName.environment;
+    outcome = run(list);
+    EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Warm"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find((folder / "Warm.vstpreset").string()), std::string::npos) << outcome.out;
+    byName.args.back() = "Cold";
+    outcome = run(byName);
+    EXPECT_EQ(outcome.exitCode(), 3);
+    EXPECT_NE(outcome.err.find("no preset of that name in " + folder.string()), std::string::npos) << outcome.err;
 }
 
 // A WAV streamed to a pipe: the same format chunk and samples as the file, the sizes saying "unknown length"

@@ -20,7 +20,10 @@ options:
                      value. Names ignore case; the editor's captions (DRIVE for Slay, INPUT
                      for Input Gain, LO-FI for LoFi) name their parameters too.
   --state FILE       load a state saved with --save-state before the --set values
-  --preset FILE      load a .vstpreset file before the --set values
+  --preset PRESET    load a .vstpreset file before the --set values: a file, or a preset's name
+                     from the VST 3 preset folders (~/.vst3/presets/NORVEL/Norvel VarnTesk,
+                     then the same under /usr/local/share/vst3/presets and /usr/share/vst3/presets)
+  --list-presets     list the presets found in those folders
   --save-state FILE  save the state with the --set values applied
   --no-preroll       start from the plug-in's power-on state; by default it first runs on silence
                      until every fade and glide has settled, as in a host that was already playing
@@ -99,17 +102,12 @@ struct Switch {
 };
 
 const Switch kSwitches[] = {
-    {"--list", &Options::list, true},
-    {"--quiet", &Options::quiet, true},
-    {"-q", &Options::quiet, true},
-    {"--verbose", &Options::verbose, true},
-    {"-v", &Options::verbose, true},
-    {"--json", &Options::json, true},
-    {"--no-preroll", &Options::preroll, false},
-    {"--no-dither", &Options::dither, false},
-    {"--version", &Options::version, true},
-    {"--help", &Options::help, true},
-    {"-h", &Options::help, true},
+    {"--list", &Options::list, true},         {"--list-presets", &Options::listPresets, true},
+    {"--quiet", &Options::quiet, true},       {"-q", &Options::quiet, true},
+    {"--verbose", &Options::verbose, true},   {"-v", &Options::verbose, true},
+    {"--json", &Options::json, true},         {"--no-preroll", &Options::preroll, false},
+    {"--no-dither", &Options::dither, false}, {"--version", &Options::version, true},
+    {"--help", &Options::help, true},         {"-h", &Options::help, true},
 };
 
 // What the command line says before it is checked as a whole.
@@ -208,7 +206,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
         if (!known)
             throw usage("unknown option \"" + arg + "\"");
     }
-    if (options.help || options.version)
+    if (options.help || options.version || options.listPresets)
         return options;
 
     for (const std::string& path : positional)

@@ -29,6 +29,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool list = false;
+    bool listPresets = false;
     bool quiet = false;
     bool verbose = false;
     bool json = false;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -87,6 +88,47 @@ void checkOutputsSpareInputs(const Options& options) {
                 throw Failure(kExitUsage,
                               output.role + " would be written twice (also as " + outputs[other].role + ")");
     }
+}
+
+// The standard VST 3 preset folders for Linux, the user's first.
+std::vector<std::string> presetFolders() {
+    constexpr const char* kPlace = "/presets/NORVEL/Norvel VarnTesk";
+    std::vector<std::string> folders;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        folders.push_back(std::string(home) + "/.vst3" + kPlace);
+    folders.push_back(std::string("/usr/local/share/vst3") + kPlace);
+    folders.push_back(std::string("/usr/share/vst3") + kPlace);
+    return folders;
+}
+
+// Each preset's name and file, the first of a name winning.
+std::vector<std::pair<std::string, std::string>> installedPresets() {
+    std::vector<std::pair<std::string, std::string>> presets;
+    for (const std::string& folder : presetFolders()) {
+        std::error_code error;
+        std::vector<std::pair<std::string, std::string>> here;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".vstpreset")
+                here.emplace_back(entry.path().stem().string(), entry.path().string());
+        std::sort(here.begin(), here.end());
+        for (const auto& preset : here)
+            if (std::none_of(presets.begin(), presets.end(), [&](const auto& p) { return p.first == preset.first; }))
+                presets.push_back(preset);
+    }
+    return presets;
+}
+
+// A file as given, else a preset of that name from the preset folders.
+std::string presetFile(const std::string& given) {
+    if (given.find('/') != std::string::npos || std::filesystem::exists(given))
+        return given;
+    for (const auto& [name, file] : installedPresets())
+        if (name == given)
+            return file;
+    std::string folders;
+    for (const std::string& folder : presetFolders())
+        folders += (folders.empty() ? "" : ", ") + folder;
+    throw Failure(kExitFile, "--preset \"" + given + "\": no such file, and no preset of that name in " + folders);
 }
 
 std::vector<char> readSmallFile(const std::string& path, const std::string& role) {
@@ -256,6 +298,11 @@ int run(const Options& options) {
         printHelp(options);
         return kExitDone;
     }
+    if (options.listPresets) {
+        for (const auto& [name, file] : installedPresets())
+            std::printf("%-24s %s\n", name.c_str(), file.c_str());
+        return kExitDone;
+    }
     checkOutputsSpareInputs(options);
 
     std::optional<PendingFile> stateOut;
@@ -265,7 +312,7 @@ int run(const Options& options) {
     if (!options.stateIn.empty())
         loaded = readSmallFile(options.stateIn, "--state");
     if (!options.presetIn.empty())
-        loaded = readSmallFile(options.presetIn, "--preset");
+        loaded = readSmallFile(presetFile(options.presetIn), "--preset");
 
     PluginModule module(locateModule(options.plugin));
     std::vector<std::string> warnings;
