@@ -497,6 +497,16 @@ TEST_F(RenderCliTest, ReplacedOutputsKeepTheirPermissionsAndNeedThemToBeWritten)
     const std::set<std::string> before = workFiles();
     Launch launch({path("in.wav"), locked, "--plugin", kBundle});
     launch.user = asRoot ? other : 0;
+    // Another user reaches the tool and the bundle only through folders that others may enter (a checkout
+    // under /root is not).
+    auto othersReach = [](fs::path where) {
+        for (; where != where.root_path(); where = where.parent_path())
+            if ((fs::status(where).permissions() & fs::perms::others_exec) == fs::perms::none)
+                return false;
+        return true;
+    };
+    if (asRoot && !(othersReach(VARNTESK_RENDER_TOOL) && othersReach(kModule)))
+        GTEST_SKIP() << "the build tree is closed to other users; the refusal is tested only by a user without root";
     const Outcome outcome = run(launch);
     EXPECT_EQ(outcome.exitCode(), 3) << outcome.err;
     EXPECT_NE(outcome.err.find("OUT \"" + locked + "\": Permission denied"), std::string::npos) << outcome.err;
