@@ -3,12 +3,16 @@
 
 #include "render_reference.h"
 
+#include "parameter_notes.h"
 #include "varntesk_version.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
+#include <chrono>
+#include <future>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -30,6 +34,16 @@ std::string listedValue(const std::string& listing, const std::string& title) {
     return "(not listed)";
 }
 
+// The tool's captions are the editor's.
+TEST(RenderCaptions, AreTheEditorsCaptions) {
+    for (const auto& row : kt514::vst3::kParameters) {
+        const std::u16string title(reinterpret_cast<const char16_t*>(row.title));
+        const std::string name(title.begin(), title.end());
+        const std::wstring caption = row.caption ? row.caption : L"";
+        EXPECT_EQ(norvel::render::parameterCaption(name), std::string(caption.begin(), caption.end())) << name;
+    }
+}
+
 TEST_F(RenderCliTest, ParametersTakeTheWordsTheyShow) {
     struct WordCase {
         const char* setting;
@@ -38,13 +52,33 @@ TEST_F(RenderCliTest, ParametersTakeTheWordsTheyShow) {
     };
     const int bypass = slotOf(kBypassId), loFi = slotOf(3), moduleOn = slotOf(4), meter = slotOf(7);
     const WordCase cases[] = {
-        {"Bypass=on", bypass, 1},     {"Bypass=1", bypass, 1},          {"bypass=TRUE", bypass, 1},
-        {"Bypass=yes", bypass, 1},    {"Bypass=Off", bypass, 0},        {"Bypass=0", bypass, 0},
-        {"Bypass=false", bypass, 0},  {"Bypass=no", bypass, 0},         {"LoFi=true", loFi, 1},
-        {"LoFi=yes", loFi, 1},        {"Module On=0", moduleOn, 0},     {"Meter Mode=Out", meter, 1},
-        {"meter mode=out", meter, 1}, {"Meter Mode=GR", meter, 0.5},    {"Meter Mode=Gain Reduction", meter, 0.5},
-        {"Meter Mode=In", meter, 0},  {"Meter Mode=@0.9", meter, 0.9},  {"Gain=36", slotOf(0), 1},
-        {"Mix=50", slotOf(5), 0.5},   {"Input Gain=0", slotOf(6), 0.8},
+        {"Bypass=on", bypass, 1},
+        {"Bypass=1", bypass, 1},
+        {"bypass=TRUE", bypass, 1},
+        {"Bypass=yes", bypass, 1},
+        {"Bypass=Off", bypass, 0},
+        {"Bypass=0", bypass, 0},
+        {"Bypass=false", bypass, 0},
+        {"Bypass=no", bypass, 0},
+        {"LoFi=true", loFi, 1},
+        {"LoFi=yes", loFi, 1},
+        {"Module On=0", moduleOn, 0},
+        {"Meter Mode=Out", meter, 1},
+        {"meter mode=out", meter, 1},
+        {"Meter Mode=GR", meter, 0.5},
+        {"Meter Mode=Gain Reduction", meter, 0.5},
+        {"Meter Mode=In", meter, 0},
+        {"Meter Mode=@0.9", meter, 0.9},
+        {"Gain=36", slotOf(0), 1},
+        {"Mix=50", slotOf(5), 0.5},
+        {"Input Gain=0", slotOf(6), 0.8},
+        // The editor's captions, and spaces around the '='.
+        {"DRIVE=50", slotOf(2), 0.5},
+        {"lo-fi=on", loFi, 1},
+        {"INPUT = 0", slotOf(6), 0.8},
+        {"Mix = 50", slotOf(5), 0.5},
+        {"BODY=0", slotOf(1), 1},
+        {"gain =36", slotOf(0), 1},
     };
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -127,6 +161,42 @@ TEST_F(RenderCliTest, PresetFilesLoadLikeTheirState) {
               std::string::npos)
         << outcome.err;
     EXPECT_FALSE(fs::exists(path("x.wav")));
+
+    // By name, from the user's VST 3 preset folder; --list-presets lists it.
+    const fs::path folder = root / "home/.vst3/presets/NORVEL/Norvel VarnTesk";
+    fs::create_directories(folder);
+    fs::copy_file(path("ours.vstpreset"), folder / "Warm.vstpreset");
+    Launch byName({path("in.wav"), path("named.wav"), "--plugin", kBundle, "--preset", "Warm"});
+    byName.environment = {"HOME=" + (root / "home").string()};
+    outcome = run(byName);
+    ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_EQ(readText(path("named.wav")), readText(path("state.wav")));
+    Launch list({"--list-presets"});
+    list.environment = byName.environment;
+    outcome = run(list);
+    EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Warm"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find((folder / "Warm.vstpreset").string()), std::string::npos) << outcome.out;
+    byName.args.back() = "Cold";
+    outcome = run(byName);
+    EXPECT_EQ(outcome.exitCode(), 3);
+    EXPECT_NE(outcome.err.find("no preset of that name in " + folder.string()), std::string::npos) << outcome.err;
+}
+
+// A WAV streamed to a pipe: the same format chunk and samples as the file, the sizes saying "unknown length"
+// (0xFFFFFFFF), and no chunk whose content is only known at the end (PEAK).
+void expectStreamedLike(const std::string& streamed, const std::string& file) {
+    const std::string unknown(4, '\xff');
+    ASSERT_GE(streamed.size(), 44u);
+    EXPECT_EQ(streamed.substr(0, 12), "RIFF" + unknown + "WAVE");
+    EXPECT_EQ(streamed.substr(12, 24), file.substr(12, 24)); // the format chunk
+    const auto data = streamed.find("data");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(streamed.substr(data + 4, 4), unknown);
+    const std::string samples = file.substr(file.find("data") + 8);
+    EXPECT_EQ(streamed.size() - data - 8, samples.size());
+    EXPECT_TRUE(streamed.substr(data + 8) == samples);
+    EXPECT_EQ(streamed.find("PEAK"), std::string::npos);
 }
 
 TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
@@ -141,6 +211,7 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
         std::string out;                      // OUT argument
         std::function<std::string()> written; // what the target received
         std::function<void()> check;          // what must still hold of the target
+        bool streamed;                        // a stream: the samples as they come, the length left open
     };
     std::string fifoBytes;
     std::thread fifoReader;
@@ -153,7 +224,8 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
              ASSERT_EQ(stat(path("null").c_str(), &device), 0);
              EXPECT_TRUE(S_ISCHR(device.st_mode));
              EXPECT_EQ(device.st_rdev, makedev(1, 3));
-         }},
+         },
+         false},
         {"a named pipe",
          [&] {
              if (mkfifo(path("fifo").c_str(), 0666) != 0)
@@ -166,7 +238,7 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
              fifoReader.join();
              return fifoBytes;
          },
-         [&] { EXPECT_EQ(fs::status(path("fifo")).type(), fs::file_type::fifo); }},
+         [&] { EXPECT_EQ(fs::status(path("fifo")).type(), fs::file_type::fifo); }, true},
         {"a symbolic link to a file",
          [&] {
              std::ofstream(path("sub/target.wav")) << "old";
@@ -174,15 +246,15 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
              return true;
          },
          path("link.wav"), [&] { return readText(path("sub/target.wav")); },
-         [&] { EXPECT_TRUE(fs::is_symlink(path("link.wav"))); }},
+         [&] { EXPECT_TRUE(fs::is_symlink(path("link.wav"))); }, false},
         {"a symbolic link to a file yet to be made",
          [&] {
              fs::create_symlink("sub/new.wav", path("dangling.wav"));
              return true;
          },
          path("dangling.wav"), [&] { return readText(path("sub/new.wav")); },
-         [&] { EXPECT_TRUE(fs::is_symlink(path("dangling.wav"))); }},
-        {"standard output", [] { return true; }, "-", [&] { return readText(outLog()); }, [] {}},
+         [&] { EXPECT_TRUE(fs::is_symlink(path("dangling.wav"))); }, false},
+        {"standard output", [] { return true; }, "-", [&] { return readText(outLog()); }, [] {}, false},
     };
     for (const TargetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +265,10 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
         const Outcome outcome = run({path("in.wav"), c.out, "--plugin", kBundle});
         EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
         const std::string written = c.written();
-        EXPECT_TRUE(written == expected) << written.size() << " bytes instead of " << expected.size();
+        if (c.streamed)
+            expectStreamedLike(written, expected);
+        else
+            EXPECT_TRUE(written == expected) << written.size() << " bytes instead of " << expected.size();
         c.check();
         // The summary goes to stderr when the audio goes to standard output.
         EXPECT_NE((c.out == "-" ? outcome.err : outcome.out).find("0.20 s at 44100 Hz"), std::string::npos);
@@ -213,7 +288,7 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
     toPipe.stdoutPath = path("stdout");
     EXPECT_EQ(run(toPipe).exitCode(), 0);
     reader.join();
-    EXPECT_TRUE(piped == expected) << piped.size() << " bytes instead of " << expected.size();
+    expectStreamedLike(piped, expected);
     EXPECT_TRUE(fs::is_symlink(path("stdout-link.wav")));
 
     // "-" as IN is standard input.
@@ -222,6 +297,221 @@ TEST_F(RenderCliTest, OutputsThatAreNotRegularFilesAreWrittenNotReplaced) {
     const Outcome outcome = run(launch);
     ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
     EXPECT_EQ(readAudio(path("piped.wav")).samples, readAudio(path("ref.wav")).samples);
+}
+
+// A WAV to a pipe is streamed: the header and the first samples reach the reader while the input is still
+// arriving, one file read (16384 frames) after the preroll. AIFF, whose readers need its sizes, still gets
+// the finished file.
+TEST_F(RenderCliTest, PipesGetTheSamplesAsTheyAreRendered) {
+    writeAudio(path("in.wav"), testInput(2, 48000, 2.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_EQ(run({path("in.wav"), path("ref.wav"), "--plugin", kBundle}).exitCode(), 0);
+    const std::string input = readText(path("in.wav"));
+    const std::size_t firstSecond = 44 + 48000 * 4;
+    ASSERT_EQ(mkfifo(path("in-pipe").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(path("out-pipe").c_str(), 0666), 0);
+    Launch launch({"-", path("out-pipe"), "--plugin", kBundle, "-q"});
+    launch.stdinPath = path("in-pipe");
+    const pid_t pid = start(launch);
+
+    std::promise<void> restOfInput;
+    std::thread feeder([&, rest = restOfInput.get_future()] {
+        std::ofstream feed(path("in-pipe"), std::ios::binary);
+        feed.write(input.data(), static_cast<std::streamsize>(firstSecond)).flush();
+        rest.wait();
+        feed.write(input.data() + firstSecond, static_cast<std::streamsize>(input.size() - firstSecond));
+    });
+    const int drain = open(path("out-pipe").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(drain, 0);
+    std::string streamed;
+    const std::size_t firstRead = 44 + 16384 * 4;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (streamed.size() < firstRead && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{drain, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char buffer[1 << 16];
+        const ssize_t got = read(drain, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        streamed.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_GE(streamed.size(), firstRead) << "while the input stalled after its first second";
+    restOfInput.set_value();
+    char buffer[1 << 16];
+    for (ssize_t got; (got = read(drain, buffer, sizeof buffer)) > 0;)
+        streamed.append(buffer, static_cast<std::size_t>(got));
+    close(drain);
+    feeder.join();
+    const Outcome outcome = finish(pid);
+    EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+    expectStreamedLike(streamed, readText(path("ref.wav")));
+
+    // AIFF through a pipe: the finished file, sizes and all.
+    ASSERT_EQ(run({path("in.wav"), path("ref.aiff"), "--plugin", kBundle}).exitCode(), 0);
+    ASSERT_EQ(mkfifo(path("pipe.aiff").c_str(), 0666), 0);
+    std::string aiff;
+    std::thread reader([&] { aiff = readText(path("pipe.aiff")); });
+    EXPECT_EQ(run({path("in.wav"), path("pipe.aiff"), "--plugin", kBundle, "-q"}).exitCode(), 0);
+    reader.join();
+    EXPECT_TRUE(aiff == readText(path("ref.aiff")));
+}
+
+// The same-file guard compares open files, so standard input and output redirected onto an input are caught
+// like the paths that name it, appending included.
+TEST_F(RenderCliTest, StandardStreamsNeverOverwriteAnInput) {
+    writeAudio(path("song.wav"), testInput(2, 44100, 0.1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    writeAudio(path("state-song.wav"), testInput(1, 44100, 0.1));
+    const std::string original = readText(path("song.wav"));
+    const std::set<std::string> before = workFiles();
+
+    struct StreamCase {
+        const char* name;
+        std::vector<std::string> args; // "$name" is a file in the work folder
+        const char* stdinFile;         // in the work folder; nullptr: /dev/null
+        const char* stdoutFile;        // appended to, in the work folder; nullptr: the log
+        std::string message;
+    };
+    const StreamCase cases[] = {
+        {"OUT onto standard input's file",
+         {"-", "$song.wav"},
+         "song.wav",
+         nullptr,
+         "OUT \"" + path("song.wav") + "\" is the same file as IN \"-\" (standard input)"},
+        {"OUT onto standard input's file through /dev/stdin",
+         {"/dev/stdin", "$song.wav"},
+         "song.wav",
+         nullptr,
+         "same file as IN"},
+        {"standard output appended to IN",
+         {"$song.wav", "-"},
+         nullptr,
+         "song.wav",
+         "OUT \"-\" (standard output) is the same file as IN \"" + path("song.wav") + "\""},
+        {"standard output appended to standard input's file",
+         {"-", "-"},
+         "song.wav",
+         "song.wav",
+         "OUT \"-\" (standard output) is the same file as IN \"-\" (standard input)"},
+        {"/dev/stdout appended to standard input's file",
+         {"-", "/dev/stdout"},
+         "song.wav",
+         "song.wav",
+         "same file as IN \"-\""},
+        {"summaries appended to IN",
+         {"$song.wav", "$out.wav"},
+         nullptr,
+         "song.wav",
+         "standard output is the same file as IN"},
+        {"summaries appended to --state",
+         {"$state-song.wav", "$out.wav", "--state", "$song.wav"},
+         nullptr,
+         "song.wav",
+         "standard output is the same file as --state"},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args)
+            args.push_back(arg[0] == '$' ? path(arg.substr(1)) : arg);
+        Launch launch(args);
+        launch.args.insert(launch.args.end(), {"--plugin", kBundle});
+        if (c.stdinFile)
+            launch.stdinPath = path(c.stdinFile);
+        if (c.stdoutFile) {
+            launch.stdoutPath = path(c.stdoutFile);
+            launch.appendToStdout = true;
+        }
+        const Outcome outcome = run(launch);
+        EXPECT_EQ(outcome.exitCode(), 2) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_TRUE(readText(path("song.wav")) == original);
+        EXPECT_EQ(workFiles(), before);
+    }
+
+    // Streams that are other files are used as before.
+    Launch piped({"-", "-", "--plugin", kBundle});
+    piped.stdinPath = path("song.wav");
+    piped.stdoutPath = path("copy.wav");
+    EXPECT_EQ(run(piped).exitCode(), 0);
+    EXPECT_EQ(readAudio(path("copy.wav")).frames(), 4410u);
+
+    // A terminal on standard input holds no audio.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    Launch typed({"-", path("typed.wav"), "--plugin", kBundle});
+    typed.stdinPath = ptsname(terminal);
+    const Outcome outcome = run(typed);
+    close(terminal);
+    EXPECT_EQ(outcome.exitCode(), 2);
+    EXPECT_NE(outcome.err.find("IN \"-\": standard input is a terminal"), std::string::npos) << outcome.err;
+}
+
+// A replaced OUT keeps the old file's mode, and its owner and group where the user may give them; an OUT the
+// user could not open for writing is refused, although the folder lets anyone replace it.
+TEST_F(RenderCliTest, ReplacedOutputsKeepTheirPermissionsAndNeedThemToBeWritten) {
+    writeAudio(path("in.wav"), testInput(1, 44100, 0.05));
+    const bool asRoot = geteuid() == 0;
+    const uid_t other = 65534; // nobody, and nogroup
+
+    struct KeepCase {
+        const char* name;
+        mode_t mode;
+        bool otherUsers; // owned by another user and group (needs root)
+    };
+    const KeepCase keepCases[] = {
+        {"private", 0600, false},
+        {"group-writable", 0664, false},
+        {"another user's", 0640, true},
+    };
+    for (const KeepCase& c : keepCases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUsers && !asRoot)
+            continue;
+        const std::string out = path(std::string(c.name) + ".wav");
+        std::ofstream(out) << "old";
+        ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
+        if (c.otherUsers) {
+            ASSERT_EQ(chown(out.c_str(), other, other), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(out.c_str(), &before), 0);
+        const Outcome outcome = run({path("in.wav"), out, "--plugin", kBundle});
+        EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+        struct stat after {};
+        ASSERT_EQ(stat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_NE(after.st_ino, before.st_ino);
+        EXPECT_EQ(readAudio(out).frames(), 2205u);
+    }
+
+    // A read-only file of another user (or, without root, of this user) in a folder that anyone may write.
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(root / "work", fs::perms::all);
+    const std::string locked = path("locked.wav");
+    std::ofstream(locked) << "old";
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    const std::set<std::string> before = workFiles();
+    Launch launch({path("in.wav"), locked, "--plugin", kBundle});
+    launch.user = asRoot ? other : 0;
+    // Another user reaches the tool and the bundle only through folders that others may enter (a checkout
+    // under /root is not).
+    auto othersReach = [](fs::path where) {
+        for (; where != where.root_path(); where = where.parent_path())
+            if ((fs::status(where).permissions() & fs::perms::others_exec) == fs::perms::none)
+                return false;
+        return true;
+    };
+    if (asRoot && !(othersReach(VARNTESK_RENDER_TOOL) && othersReach(kModule)))
+        GTEST_SKIP() << "the build tree is closed to other users; the refusal is tested only by a user without root";
+    const Outcome outcome = run(launch);
+    EXPECT_EQ(outcome.exitCode(), 3) << outcome.err;
+    EXPECT_NE(outcome.err.find("OUT \"" + locked + "\": Permission denied"), std::string::npos) << outcome.err;
+    EXPECT_EQ(readText(locked), "old");
+    EXPECT_EQ(workFiles(), before);
 }
 
 TEST_F(RenderCliTest, SignalsEndTheRunCleanlyUnlessTheyWereIgnored) {
@@ -266,25 +556,37 @@ TEST_F(RenderCliTest, SignalsEndTheRunCleanlyUnlessTheyWereIgnored) {
     }
 }
 
+// The batch's folder is made with its parents; each summary names its file, and --json stays valid JSON for
+// file names that are not UTF-8.
 TEST_F(RenderCliTest, ManyInputsGoToOneFolderAndEachFailureIsReported) {
-    writeAudio(path("a.wav"), testInput(2, 44100, 0.1));
+    const std::string latin1 = "caf\xe9.wav";
+    writeAudio(path(latin1), testInput(2, 44100, 0.1));
     fs::create_directory(path("more"));
     writeAudio(path("more/b.flac"), testInput(1, 48000, 0.1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     std::ofstream(path("bad.wav")) << "not audio";
-    fs::create_directory(path("out"));
 
-    const Outcome outcome = run({path("a.wav"), path("bad.wav"), path("more/b.flac"), "--out-dir=" + path("out"),
+    const Outcome outcome = run({path(latin1), path("bad.wav"), path("more/b.flac"), "--out-dir=" + path("new/out"),
                                  "--plugin=" + kBundle, "--set=Gain=20", "--json"});
     EXPECT_EQ(outcome.exitCode(), 3);
     EXPECT_NE(outcome.err.find("bad.wav"), std::string::npos) << outcome.err;
-    EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2) << outcome.out;
+    std::istringstream lines(outcome.out);
+    std::vector<std::string> outputs;
+    for (std::string line; std::getline(lines, line);)
+        outputs.push_back(parsedJson(line).value("output", "(none)"));
+    EXPECT_EQ(outputs, (std::vector<std::string>{path("new/out/caf\uFFFD.wav"), path("new/out/b.flac")}))
+        << outcome.out;
     std::set<std::string> written;
-    for (const auto& entry : fs::directory_iterator(path("out")))
+    for (const auto& entry : fs::directory_iterator(path("new/out")))
         written.insert(entry.path().filename().string());
-    EXPECT_EQ(written, (std::set<std::string>{"a.wav", "b.flac"}));
+    EXPECT_EQ(written, (std::set<std::string>{latin1, "b.flac"}));
     // Each input was rendered on its own, as if alone.
     ASSERT_EQ(run({path("more/b.flac"), path("alone.flac"), "--plugin", kBundle, "--set", "Gain=20"}).exitCode(), 0);
-    EXPECT_EQ(readAudio(path("out/b.flac")).samples, readAudio(path("alone.flac")).samples);
+    EXPECT_EQ(readAudio(path("new/out/b.flac")).samples, readAudio(path("alone.flac")).samples);
+
+    const Outcome text = run({path(latin1), path("more/b.flac"), "--out-dir", path("new/out"), "--plugin", kBundle});
+    EXPECT_EQ(text.exitCode(), 0) << text.err;
+    for (const std::string& name : {latin1, std::string("b.flac")})
+        EXPECT_NE(text.out.find(path("new/out/" + name) + ": 0.10 s at"), std::string::npos) << text.out;
 }
 
 TEST_F(RenderCliTest, FindsThePluginBesideItOrWhereVst3PluginsAreInstalled) {
@@ -341,6 +643,9 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
     writeAudio(path("in.flac"), testInput(2, 44100, 0.1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     writeAudio(path("three.wav"), testInput(3, 44100, 0.1));
     writeAudio(path("slow.wav"), testInput(1, 500, 0.1));
+    writeAudio(path("fast.wav"), testInput(1, 1600001, 0.001));
+    fs::create_directory(path("sub"));
+    writeAudio(path("sub/in.wav"), testInput(1, 44100, 0.1));
     writeAudio(path("cut.wav"), testInput(1, 44100, 0.1));
     fs::resize_file(path("cut.wav"), 30); // inside the format chunk
     std::ofstream(path("notaudio.txt")) << "not audio";
@@ -360,7 +665,7 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
     };
     const std::string names = "Preset, Bypass, Gain, Body, Slay, LoFi, Module On, Mix, Input Gain, Meter Mode";
     const FailureCase cases[] = {
-        {"nothing named", {}, 2, {"name an input and an output file"}, ""},
+        {"nothing named", {}, 2, {"usage: varntesk-render IN OUT [options]", "Exit status"}, ""},
         {"only one file named", {"$in.wav"}, 2, {"name the output file too", "--test-signal OUT"}, ""},
         {"unknown option", {"$in.wav", "$out.wav", "--gain", "3"}, 2, {"\"--gain\""}, ""},
         {"a switch given a value", {"$in.wav", "$out.wav", "--quiet=yes"}, 2, {"--quiet takes no value"}, ""},
@@ -377,6 +682,11 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
          3,
          {"slow.wav", "does not process audio at 500 Hz"},
          "IAudioProcessor::setupProcessing(500 Hz) returned kInvalidArgument"},
+        {"IN at a rate just above those the plug-in takes",
+         {"$fast.wav", "$out.wav"},
+         3,
+         {"does not process audio at 1600001 Hz; it takes 1000 to 1600000 Hz"},
+         ""},
         {"unknown parameter", {"$in.wav", "$out.wav", "--set", "Volume=3"}, 2, {"\"Volume\"", names}, ""},
         {"a number the plug-in does not read",
          {"$in.wav", "$out.wav", "--set", "Gain=abc"},
@@ -403,6 +713,17 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
         {"not a preset", {"$in.wav", "$out.wav", "--preset", "$notpreset.vstpreset"}, 3, {"not a VST 3 preset"}, ""},
         {"output folder missing", {"$in.wav", "$nofolder/out.wav"}, 3, {"nofolder"}, ""},
         {"OUT is a folder", {"$in.wav", "$afolder"}, 3, {"afolder", "is a folder"}, ""},
+        {"OUT names a missing folder", {"$in.wav", "$nowhere/"}, 3, {"nowhere/", "no such folder"}, ""},
+        {"OUT's name is longer than the file system takes",
+         {"$in.wav", "$" + std::string(300, 'x') + ".wav"},
+         3,
+         {"longer than the file system allows (255 bytes a name"},
+         ""},
+        {"two inputs of one name into one folder",
+         {"$in.wav", "$sub/in.wav", "--out-dir", "$afolder"},
+         2,
+         {"would be written twice", "(from \"" + path("in.wav") + "\")", "(from \"" + path("sub/in.wav") + "\")"},
+         ""},
         {"OUT is IN through a link", {"$in.wav", "$link.wav"}, 2, {"same file as IN"}, ""},
         {"--save-state onto IN", {"$in.wav", "$out.wav", "--save-state", "$in.wav"}, 2, {"same file as IN"}, ""},
         {"--save-state in a missing folder",
@@ -452,9 +773,20 @@ TEST_F(RenderCliTest, VersionAndHelp) {
     EXPECT_EQ(outcome.out, std::string("varntesk-render ") + VARNTESK_VERSION_STRING + "\n");
     outcome = run({"--help"});
     EXPECT_EQ(outcome.exitCode(), 0);
-    for (const char* part : {"--test-signal OUT", "--no-preroll", "--out-dir DIR", "Exit status: 0 done",
-                             "Slay        100.0 %", "what the editor's meter shows"})
+    for (const char* part :
+         {"--test-signal OUT", "--no-preroll", "--out-dir DIR", "Exit status: 0 done", "Slay        100.0 %",
+          "what the editor's meter shows", "hard links to the old file keep the old data"})
         EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
+
+    // --list --json: the parameter table as JSON.
+    outcome = run({"--list", "--json", "--plugin", kBundle, "--set", "Gain=30"});
+    EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+    const nlohmann::json list = parsedJson(outcome.out);
+    ASSERT_TRUE(list.is_array() && list.size() == 10) << outcome.out;
+    EXPECT_EQ(list[2]["name"], "Gain");
+    EXPECT_EQ(list[2]["text"], "30.0 dB");
+    EXPECT_EQ(list[2]["range"], "0.0 to 36.0 dB");
+    EXPECT_TRUE(list[2]["normalized"].is_number());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -104,8 +105,10 @@ protected:
         std::string tool;
         std::string stdinPath = "/dev/null";
         std::string stdoutPath;               // empty: the log file
+        bool appendToStdout = false;          // opened as `>>` opens it, not emptied
         std::vector<std::string> environment; // NAME=VALUE
         std::vector<int> ignoredSignals;
+        uid_t user = 0; // 0: this process's user; else run as that user and its same-numbered group (needs root)
     };
 
     std::string outLog() const { return (root / "logs" / "out").string(); }
@@ -121,7 +124,8 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             const int inFd = open(launch.stdinPath.c_str(), O_RDONLY);
-            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int outFd =
+                open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (launch.appendToStdout ? O_APPEND : O_TRUNC), 0644);
             const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(inFd, STDIN_FILENO);
             dup2(outFd, STDOUT_FILENO);
@@ -130,6 +134,9 @@ protected:
                 putenv(const_cast<char*>(variable.c_str()));
             for (int signal : launch.ignoredSignals)
                 std::signal(signal, SIG_IGN);
+            if (launch.user != 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(launch.user) != 0 || setuid(launch.user) != 0))
+                _exit(126);
             const rlimit noCore{0, 0}; // a signal that dumps core leaves no core file in the build tree
             setrlimit(RLIMIT_CORE, &noCore);
             execv(launch.tool.c_str(), argv.data());

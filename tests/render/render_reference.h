@@ -11,6 +11,8 @@
 #include "host/plugin_instance.h"
 #include "plugin/parameters.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -162,14 +164,28 @@ inline Values decodeState(const std::string& bytes) {
     return values;
 }
 
-// A whole-number field of the tool's --json summary.
-inline std::int64_t jsonCount(const std::string& json, const std::string& field) {
-    const auto at = json.find("\"" + field + "\":");
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no \"" << field << "\" in " << json;
-        return -1;
+// One line of the tool's --json output, which must be valid JSON.
+inline nlohmann::json parsedJson(const std::string& line) {
+    try {
+        return nlohmann::json::parse(line);
+    } catch (const nlohmann::json::exception& error) {
+        ADD_FAILURE() << error.what() << " in: " << line;
+        return nullptr;
     }
-    return std::stoll(json.substr(at + field.size() + 3));
+}
+
+// A whole-number field of the tool's --json summary, at its top level or in "in" or "out".
+inline std::int64_t jsonCount(const std::string& json, const std::string& field) {
+    const nlohmann::json summary = parsedJson(json);
+    std::vector<nlohmann::json> places{summary};
+    for (const char* inner : {"in", "out"})
+        if (summary.is_object() && summary.contains(inner))
+            places.push_back(summary[inner]);
+    for (const nlohmann::json& object : places)
+        if (object.is_object() && object.contains(field))
+            return object[field].get<std::int64_t>();
+    ADD_FAILURE() << "no \"" << field << "\" in " << json;
+    return -1;
 }
 
 } // namespace rendertest

@@ -6,6 +6,10 @@
 
 #include "container_size.h"
 
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+
 namespace {
 
 using namespace rendertest;
@@ -241,66 +245,167 @@ TEST_F(RenderTest, WavTurnsIntoRf64OnlyWhereItsSizesWouldWrap) {
         {SF_FORMAT_WAV, limit + 1, SF_FORMAT_RF64},
         {SF_FORMAT_WAV, longRender, SF_FORMAT_RF64},
         {SF_FORMAT_WAVEX, longRender, SF_FORMAT_RF64},
-        {SF_FORMAT_WAV, std::nullopt, SF_FORMAT_RF64}, // length unknown: RF64, downgraded on close if it fits
+        {SF_FORMAT_WAV, std::nullopt, SF_FORMAT_WAV}, // length unknown: the container asked for, up to its limit
+        {SF_FORMAT_WAVEX, std::nullopt, SF_FORMAT_WAVEX},
         {SF_FORMAT_AIFF, limit, SF_FORMAT_AIFF},
         {SF_FORMAT_AIFF, limit + 1, std::nullopt},
+        {SF_FORMAT_AIFF, std::nullopt, SF_FORMAT_AIFF},
         {SF_FORMAT_FLAC, 1ull << 40, SF_FORMAT_FLAC},
     };
     for (const SizeCase& c : cases)
         EXPECT_EQ(containerForSize(c.container, c.bytes), c.expected)
             << std::hex << c.container << " with " << std::dec << (c.bytes ? *c.bytes : 0) << " bytes";
 
-    // A length not known in advance (standard input) is written as RF64 that closes as plain WAV when small.
-    writeAudio(path("in.wav"), testInput(2, 48000, 0.2, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    Launch launch({"-", path("out.wav"), "--plugin", kBundle});
-    launch.stdinPath = path("in.wav");
-    const Outcome outcome = run(launch);
-    ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
-    EXPECT_EQ(readText(path("out.wav")).substr(0, 4), "RIFF");
-    const Audio output = readAudio(path("out.wav"));
-    EXPECT_EQ(output.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
-    EXPECT_EQ(output.frames(), 9600u);
+    // A WAV keeps its plain or extensible header whether its length is known in advance or not (a pipe, or a
+    // file of no frames): no JUNK chunk reserved for RF64, and a fact chunk only where the format has one.
+    struct HeaderCase {
+        const char* name;
+        int format;
+        double seconds;
+        bool piped;
+        std::vector<std::string> chunks;
+        int formatTag;
+    };
+    const HeaderCase headers[] = {
+        {"24-bit from a file", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.2, false, {"fmt ", "data"}, 1},
+        {"24-bit from a pipe", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.2, true, {"fmt ", "data"}, 1},
+        {"16-bit, no frames", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0, false, {"fmt ", "data"}, 1},
+        {"float from a pipe", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.2, true, {"fmt ", "fact", "PAD ", "data"}, 3},
+        {"extensible from a pipe", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 0.2, true, {"fmt ", "fact", "data"}, 0xFFFE},
+    };
+    for (const HeaderCase& c : headers) {
+        SCOPED_TRACE(c.name);
+        writeAudio(path("in.wav"), testInput(2, 48000, c.seconds, c.format));
+        Launch launch({"-", path("out.wav"), "--plugin", kBundle});
+        launch.stdinPath = path("in.wav");
+        std::thread feeder;
+        if (c.piped) {
+            ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+            launch.stdinPath = path("pipe");
+            feeder = std::thread([&] { std::ofstream(path("pipe"), std::ios::binary) << readText(path("in.wav")); });
+        }
+        const Outcome outcome = run(launch);
+        if (feeder.joinable())
+            feeder.join();
+        fs::remove(path("pipe"));
+        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        const std::string bytes = readText(path("out.wav"));
+        std::vector<std::string> chunks;
+        int formatTag = -1;
+        for (std::size_t at = 12; at + 8 <= bytes.size();) {
+            const std::uint32_t size = static_cast<unsigned char>(bytes[at + 4]) |
+                                       static_cast<unsigned char>(bytes[at + 5]) << 8 |
+                                       static_cast<unsigned char>(bytes[at + 6]) << 16 |
+                                       static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 7])) << 24;
+            chunks.push_back(bytes.substr(at, 4));
+            if (chunks.back() == "fmt ")
+                formatTag = static_cast<unsigned char>(bytes[at + 8]) | static_cast<unsigned char>(bytes[at + 9]) << 8;
+            if (chunks.back() == "data")
+                break;
+            at += 8 + size + (size & 1);
+        }
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(chunks, c.chunks);
+        EXPECT_EQ(formatTag, c.formatTag);
+        EXPECT_EQ(readAudio(path("out.wav")).frames(), static_cast<std::size_t>(c.seconds * 48000));
+    }
 }
 
-TEST_F(RenderTest, SixteenBitOutputIsDitheredReproduciblyUnlessTurnedOff) {
-    writeAudio(path("in.wav"), testInput(2, 44100, 0.3));
-    auto render = [&](const std::string& out, std::vector<std::string> extra) {
-        std::vector<std::string> args{path("in.wav"), path(out), "--plugin", kBundle, "--json"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const Outcome outcome = run(args);
-        EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
-        return outcome.out;
-    };
-    EXPECT_NE(render("a.wav", {"--format", "pcm16"}).find("\"dithered\":true"), std::string::npos);
-    render("b.wav", {"--format", "pcm16"});
-    EXPECT_NE(render("plain.wav", {"--format", "pcm16", "--no-dither"}).find("\"dithered\":false"), std::string::npos);
-    EXPECT_NE(render("wide.wav", {"--format", "pcm24"}).find("\"dithered\":false"), std::string::npos);
-    render("exact.wav", {"--format", "float64"});
+// Integer outputs are rounded to the nearest step, with dither of zero mean: over a million bypassed samples
+// off the 16-bit grid the mean error stays within 0.01 step, and its spread is that of rounding (1/sqrt(12)
+// step) or of rounding plus triangular dither (1/2 step).
+TEST_F(RenderTest, SixteenBitOutputIsRoundedWithoutBias) {
+    Audio offGrid{48000, 1, kFloat64Wav, {}};
+    std::mt19937_64 random(26);
+    std::uniform_real_distribution<double> level(-0.5, 0.5);
+    for (int i = 0; i < 1000000; ++i)
+        offGrid.samples.push_back(level(random));
+    writeAudio(path("offgrid.wav"), offGrid);
 
-    EXPECT_EQ(readText(path("a.wav")), readText(path("b.wav"))); // reproducible
-    const Audio dithered = readAudio(path("a.wav"));
-    const Audio plain = readAudio(path("plain.wav"));
-    const Audio exact = readAudio(path("exact.wav"));
-    // Without dither the float render is converted as libsndfile converts it with clipping on; with dither,
-    // most samples move, by less than two steps.
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(path("converted.wav").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(file, nullptr);
-        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-        sf_writef_double(file, exact.samples.data(), static_cast<sf_count_t>(exact.frames()));
-        sf_close(file);
+    struct DitherCase {
+        const char* name;
+        std::vector<std::string> extra;
+        double spread;   // standard deviation of the error, in steps
+        double maxError; // in steps
+        const char* dithered;
+    };
+    const DitherCase cases[] = {
+        {"dither", {}, 0.5, 1.5, "\"dithered\":true"},
+        {"no-dither", {"--no-dither"}, std::sqrt(1.0 / 12), 0.5, "\"dithered\":false"},
+    };
+    for (const DitherCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{path("offgrid.wav"),
+                                      path(std::string(c.name) + ".wav"),
+                                      "--plugin",
+                                      kBundle,
+                                      "--set",
+                                      "Bypass=on",
+                                      "--format",
+                                      "pcm16",
+                                      "--json"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        EXPECT_NE(outcome.out.find(c.dithered), std::string::npos) << outcome.out;
+        const Audio out = readAudio(path(std::string(c.name) + ".wav"));
+        ASSERT_EQ(out.samples.size(), offGrid.samples.size());
+        double sum = 0, sumOfSquares = 0, largest = 0;
+        for (std::size_t i = 0; i < out.samples.size(); ++i) {
+            const double error = (out.samples[i] - offGrid.samples[i]) * 32768;
+            sum += error;
+            sumOfSquares += error * error;
+            largest = std::max(largest, std::fabs(error));
+        }
+        const double mean = sum / static_cast<double>(out.samples.size());
+        const double spread = std::sqrt(sumOfSquares / static_cast<double>(out.samples.size()) - mean * mean);
+        EXPECT_NEAR(mean, 0.0, 0.01);
+        EXPECT_NEAR(spread, c.spread, 0.01);
+        EXPECT_LE(largest, c.maxError);
+        RecordProperty(std::string(c.name) + "MeanErrorSteps", std::to_string(mean));
+        RecordProperty(std::string(c.name) + "SpreadSteps", std::to_string(spread));
     }
-    EXPECT_EQ(plain.samples, readAudio(path("converted.wav")).samples);
-    std::size_t moved = 0;
-    for (std::size_t i = 0; i < exact.samples.size(); ++i) {
-        EXPECT_LE(std::fabs(dithered.samples[i] - exact.samples[i]), 2.0 / 32768) << "sample " << i;
-        moved += dithered.samples[i] != plain.samples[i];
-    }
-    EXPECT_GT(moved, exact.samples.size() / 3);
+    // Reproducible: the dither comes from a fixed seed.
+    ASSERT_EQ(
+        run({path("offgrid.wav"), path("again.wav"), "--plugin", kBundle, "--set", "Bypass=on", "--format", "pcm16"})
+            .exitCode(),
+        0);
+    EXPECT_TRUE(readText(path("again.wav")) == readText(path("dither.wav")));
+}
+
+// A render that leaves the audio alone gives back a file of every integer width bit for bit, dither or not,
+// and exact silence stays exactly silent through the processing.
+TEST_F(RenderTest, SamplesOnTheOutputGridAndSilenceComeOutUnchanged) {
+    struct Width {
+        int encoding;
+        int bits;
+    };
+    const Width widths[] = {
+        {SF_FORMAT_PCM_U8, 8}, {SF_FORMAT_PCM_16, 16}, {SF_FORMAT_PCM_24, 24}, {SF_FORMAT_PCM_32, 32}};
+    struct LeaveAlone {
+        const char* setting; // nullptr: the defaults, on silence
+    };
+    const char* const settings[] = {"Bypass=on", "Mix=0", "Module On=off", nullptr};
+    std::mt19937_64 random(26);
+    for (const Width& width : widths)
+        for (const char* setting : settings) {
+            SCOPED_TRACE(std::to_string(width.bits) + " bits, " + (setting ? setting : "silence"));
+            Audio in{44100, 2, SF_FORMAT_WAV | width.encoding, {}};
+            const double scale = std::ldexp(1.0, width.bits - 1);
+            std::uniform_int_distribution<std::int64_t> step(static_cast<std::int64_t>(-scale),
+                                                             static_cast<std::int64_t>(scale) - 1);
+            for (int i = 0; i < 8820; ++i)
+                in.samples.push_back(setting && i % 1000 >= 100 ? static_cast<double>(step(random)) / scale : 0.0);
+            writeAudio(path("in.wav"), in);
+            std::vector<std::string> args{path("in.wav"), path("out.wav"), "--plugin", kBundle};
+            if (setting)
+                args.insert(args.end(), {"--set", setting});
+            const Outcome outcome = run(args);
+            ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+            const Audio out = readAudio(path("out.wav"));
+            EXPECT_EQ(out.format, in.format);
+            EXPECT_TRUE(out.samples == readAudio(path("in.wav")).samples); // libsndfile writes them rescaled
+        }
 }
 
 TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
@@ -319,6 +424,9 @@ TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
     // A file whose data ends 1000 frames before its header says.
     writeAudio(path("cut.wav"), testInput(2, 44100, 0.1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     fs::resize_file(path("cut.wav"), fs::file_size(path("cut.wav")) - 1000 * 4);
+    // And one that ends in the middle of a frame, which is missing too.
+    fs::copy_file(path("cut.wav"), path("cut-mid-frame.wav"));
+    fs::resize_file(path("cut-mid-frame.wav"), fs::file_size(path("cut.wav")) - 1);
 
     struct WarningCase {
         std::vector<std::string> args;
@@ -328,13 +436,17 @@ TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
     };
     const WarningCase cases[] = {
         {{path("loud.wav"), path("o.wav"), "--format", "pcm16", "--set", "Bypass=on"},
-         std::to_string(overs) + " samples clipped at full scale (out peak 6.0 dBFS)",
+         std::to_string(overs) +
+             " samples clipped at full scale (out peak 6.0 dBFS); the input itself goes beyond full scale (Bypass is "
+             "on), so write float samples with --format float32",
          "clippedSamples",
          static_cast<std::int64_t>(overs)},
         {{path("loud.wav"), path("o.wav"), "--format", "float32", "--set", "Bypass=on"}, "", "clippedSamples", 0},
         {{path("odd.wav"), path("o.wav")}, "3 samples are not finite numbers", "nonFiniteSamples", 3},
         {{path("cut.wav"), path("o.wav")}, "premature end of data: 1000 frames", "missingFrames", 1000},
+        {{path("cut-mid-frame.wav"), path("o.wav")}, "premature end of data: 1001 frames", "missingFrames", 1001},
         {{path("loud.wav"), path("o.wav")}, "", "missingFrames", 0},
+        {{path("loud.wav"), path("o.flac"), "-q"}, "FLAC files cannot hold the input's samples", "missingFrames", 0},
     };
     for (const WarningCase& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.field);
@@ -358,6 +470,69 @@ TEST_F(RenderTest, ReportsClippingDamagedInputAndNonFiniteSamples) {
         }
     }
     EXPECT_EQ(run({path("odd.wav"), path("o.wav"), "--plugin", kBundle}).out.find("in peak inf"), std::string::npos);
+
+    // A FLAC file cut short: what decodes is rendered, and the rest is counted as missing.
+    writeAudio(path("whole.flac"), testInput(2, 44100, 0.5, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::string flac = readText(path("whole.flac"));
+    std::ofstream(path("cut.flac"), std::ios::binary) << flac.substr(0, flac.size() / 2);
+    const Outcome cut = run({path("cut.flac"), path("o.wav"), "--plugin", kBundle, "--json"});
+    ASSERT_EQ(cut.exitCode(), 0) << cut.err;
+    EXPECT_NE(cut.err.find("premature end of data"), std::string::npos) << cut.err;
+    const std::size_t rendered = readAudio(path("o.wav")).frames();
+    EXPECT_GT(rendered, 0u);
+    EXPECT_EQ(rendered + static_cast<std::size_t>(jsonCount(cut.out, "missingFrames")), 22050u);
+}
+
+// The strings a file carries (title, artist, ...) reach the output where its container holds them; a stream's
+// header has gone out before they could, and the warning names what was dropped.
+TEST_F(RenderTest, TagsAreCarriedOver) {
+    const std::vector<std::pair<int, std::string>> tags = {
+        {SF_STR_TITLE, "Night Drive"}, {SF_STR_ARTIST, "Somebody"}, {SF_STR_COMMENT, "take 3"}, {SF_STR_DATE, "2026"}};
+    auto writeTagged = [&](const std::string& name, int format) {
+        const Audio audio = testInput(2, 44100, 0.1, format);
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = format;
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        for (const auto& [id, text] : tags)
+            sf_set_string(file, id, text.c_str());
+        sf_writef_double(file, audio.samples.data(), static_cast<sf_count_t>(audio.frames()));
+        sf_close(file);
+    };
+    auto tagsOf = [&](const std::string& name) {
+        std::vector<std::pair<int, std::string>> found;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_READ, &info);
+        if (!file)
+            return found;
+        for (const auto& tag : tags)
+            if (const char* text = sf_get_string(file, tag.first))
+                found.emplace_back(tag.first, text);
+        sf_close(file);
+        return found;
+    };
+    writeTagged("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    writeTagged("in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    ASSERT_EQ(tagsOf("in.wav"), tags);
+    for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+             {"in.wav", "out.wav"}, {"in.flac", "out.flac"}, {"in.wav", "to.flac"}, {"in.flac", "to.wav"}}) {
+        SCOPED_TRACE(in + " to " + out);
+        const Outcome outcome = run({path(in), path(out), "--plugin", kBundle});
+        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(tagsOf(out), tags);
+        EXPECT_EQ(readAudio(path(out)).frames(), 4410u);
+    }
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+    std::thread reader([&] { readText(path("pipe")); });
+    const Outcome streamed = run({path("in.wav"), path("pipe"), "--plugin", kBundle});
+    reader.join();
+    EXPECT_EQ(streamed.exitCode(), 0) << streamed.err;
+    EXPECT_NE(streamed.err.find("a stream cannot carry IN's title, artist, comment, date; they were dropped"),
+              std::string::npos)
+        << streamed.err;
 }
 
 TEST_F(RenderTest, RendersTheTestSignalThroughTheBundleBuiltNextToIt) {

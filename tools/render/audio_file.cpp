@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace norvel::render {
 namespace {
@@ -147,6 +148,77 @@ std::uint64_t missingDataBytes(int fd, int container) {
     return 0;
 }
 
+// A streamed output as libsndfile's file. Bytes go out as they are written; the header, written first, has
+// its sizes set to 0xFFFFFFFF, which WAV readers take as "length unknown" (a FLAC header already says so),
+// and loses the PEAK chunk that float files start with (it carries the time of writing, and its peaks are
+// only known at the end); libsndfile's rewrite of the header on close cannot reach a stream and is dropped.
+using Stream = AudioWriter::Stream;
+
+sf_count_t streamLength(void* user) {
+    return static_cast<Stream*>(user)->sent;
+}
+
+sf_count_t streamSeek(sf_count_t offset, int whence, void* user) {
+    Stream& stream = *static_cast<Stream*>(user);
+    stream.position = offset + (whence == SEEK_CUR ? stream.position : whence == SEEK_END ? stream.sent : 0);
+    return stream.position;
+}
+
+sf_count_t streamRead(void*, sf_count_t, void*) {
+    return 0;
+}
+
+std::vector<unsigned char> streamedHeader(const unsigned char* header, std::size_t size) {
+    std::vector<unsigned char> streamed(header, header + size);
+    if (size < 12 || std::memcmp(header, "RIFF", 4) != 0)
+        return streamed;
+    streamed.resize(12);
+    std::memset(streamed.data() + 4, 0xFF, 4);
+    for (std::size_t at = 12; at < size;) {
+        const std::size_t chunk = at + 8 <= size ? 8 + little32(header + at + 4) : size - at;
+        const std::size_t next = std::min(size, at + chunk + (chunk & 1));
+        const bool data = at + 8 <= size && std::memcmp(header + at, "data", 4) == 0;
+        if (data) {
+            streamed.insert(streamed.end(), header + at, header + size);
+            std::memset(streamed.data() + streamed.size() - (size - at) + 4, 0xFF, 4);
+            break;
+        }
+        if (at + 8 > size || std::memcmp(header + at, "PEAK", 4) != 0)
+            streamed.insert(streamed.end(), header + at, header + next);
+        at = next;
+    }
+    return streamed;
+}
+
+sf_count_t streamWrite(const void* bytes, sf_count_t count, void* user) {
+    Stream& stream = *static_cast<Stream*>(user);
+    const sf_count_t end = stream.position + count;
+    if (end > stream.sent && stream.position <= stream.sent && stream.error.empty()) {
+        const auto* fresh = static_cast<const unsigned char*>(bytes) + (stream.sent - stream.position);
+        const auto size = static_cast<std::size_t>(end - stream.sent);
+        try {
+            if (stream.sent == 0) {
+                const std::vector<unsigned char> header = streamedHeader(fresh, size);
+                stream.out->write(reinterpret_cast<const char*>(header.data()), header.size());
+            } else {
+                stream.out->write(reinterpret_cast<const char*>(fresh), size);
+            }
+        } catch (const Failure& failure) {
+            stream.error = failure.what(); // no exception may pass through libsndfile
+            return 0;
+        }
+        stream.sent = end;
+    }
+    stream.position = end;
+    return count;
+}
+
+sf_count_t streamTell(void* user) {
+    return static_cast<Stream*>(user)->position;
+}
+
+SF_VIRTUAL_IO kStreamIo = {streamLength, streamSeek, streamRead, streamWrite, streamTell};
+
 } // namespace
 
 AudioReader::AudioReader(const std::string& path) : path_(path) {
@@ -157,6 +229,8 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
             ::close(fd_);
         throw Failure(kExitFile, "IN \"" + path + "\": " + what);
     };
+    if (path == "-" && isatty(STDIN_FILENO))
+        throw Failure(kExitUsage, "IN \"-\": standard input is a terminal; redirect a file or a pipe into it");
     // Opened by us, so that a name such as "-" is handled here and not by libsndfile.
     fd_ = path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
@@ -178,11 +252,12 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
         fail("unsupported format: WAV, AIFF and FLAC with integer or float samples are supported");
     if (info_.channels != 1 && info_.channels != 2)
         fail("has " + std::to_string(info_.channels) + " channels; only mono and stereo are supported");
-    if (lengthKnown_)
-        cutOffFrames_ =
-            static_cast<sf_count_t>(missingDataBytes(fd_, container) /
-                                    (static_cast<std::uint64_t>(info_.channels) *
-                                     static_cast<std::uint64_t>(bytesPerSample(info_.format & SF_FORMAT_SUBMASK))));
+    if (lengthKnown_) {
+        // Rounded up: a frame cut in the middle is missing too.
+        const auto frameBytes = static_cast<std::uint64_t>(info_.channels) *
+                                static_cast<std::uint64_t>(bytesPerSample(info_.format & SF_FORMAT_SUBMASK));
+        cutOffFrames_ = static_cast<sf_count_t>((missingDataBytes(fd_, container) + frameBytes - 1) / frameBytes);
+    }
 }
 
 sf_count_t AudioReader::missingFrames() const {
@@ -197,9 +272,16 @@ AudioReader::~AudioReader() {
 }
 
 sf_count_t AudioReader::read(double* interleaved, sf_count_t count) {
+    if (!breakOff_.empty())
+        return 0;
     const sf_count_t got = sf_readf_double(file_, interleaved, count);
-    if (got < count && sf_error(file_) != SF_ERR_NO_ERROR)
-        throw Failure(kExitFile, "IN \"" + path_ + "\": cannot read: " + sf_strerror(file_));
+    if (got < count && sf_error(file_) != SF_ERR_NO_ERROR) {
+        // A FLAC stream cut short fails to decode at the cut: what came before it is kept, like the part of
+        // a cut-off WAV or AIFF file that is there.
+        if ((info_.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC)
+            throw Failure(kExitFile, "IN \"" + path_ + "\": cannot read: " + sf_strerror(file_));
+        breakOff_ = sf_strerror(file_);
+    }
     delivered_ += got;
     return got;
 }
@@ -241,13 +323,9 @@ OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFo
     return chosen;
 }
 
-bool isIntegerEncoding(int format) {
+int integerBits(int format) {
     const int encoding = format & SF_FORMAT_SUBMASK;
-    return encoding != SF_FORMAT_FLOAT && encoding != SF_FORMAT_DOUBLE;
-}
-
-double quantizationStep(int format) {
-    return isIntegerEncoding(format) ? std::ldexp(1.0, 1 - 8 * bytesPerSample(format & SF_FORMAT_SUBMASK)) : 0.0;
+    return encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE ? 0 : 8 * bytesPerSample(encoding);
 }
 
 AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sampleRate, sf_count_t expectedFrames)
@@ -255,8 +333,8 @@ AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sample
     const int encoding = format & SF_FORMAT_SUBMASK;
     frameBytes_ = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bytesPerSample(encoding));
     const std::optional<std::uint64_t> expectedBytes =
-        expectedFrames > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(expectedFrames) * frameBytes_)
-                           : std::nullopt;
+        expectedFrames >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(expectedFrames) * frameBytes_)
+                            : std::nullopt;
     const std::optional<int> container = containerForSize(format & SF_FORMAT_TYPEMASK, expectedBytes);
     if (!container)
         fail(std::string(containerName(format & SF_FORMAT_TYPEMASK)) +
@@ -266,15 +344,13 @@ AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sample
     info.format = container_ | encoding;
     info.channels = channels;
     info.samplerate = sampleRate;
-    file_ = sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    stream_.out = &file;
+    file_ = file.streamed() ? sf_open_virtual(&kStreamIo, SFM_WRITE, &info, &stream_)
+                            : sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!file_)
         fail(sf_strerror(nullptr));
     // The PEAK chunk of float files carries the time of writing: without it, equal renders are equal files.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    if (container_ == SF_FORMAT_RF64)
-        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    if (isIntegerEncoding(format))
-        sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 AudioWriter::~AudioWriter() {
@@ -282,20 +358,84 @@ AudioWriter::~AudioWriter() {
         sf_close(file_);
 }
 
-void AudioWriter::write(const double* interleaved, sf_count_t count) {
-    dataBytes_ += static_cast<std::uint64_t>(count) * frameBytes_;
+void AudioWriter::count(sf_count_t frames) {
+    dataBytes_ += static_cast<std::uint64_t>(frames) * frameBytes_;
     if (!dataFits(container_, dataBytes_))
         fail(std::string(containerName(container_)) +
-             " files cannot hold 4 GiB of samples or more; write a .wav (RF64) or .flac file");
-    if (sf_writef_double(file_, interleaved, count) != count)
-        fail(sf_strerror(file_));
+             " files of a length not known in advance (IN is a stream) cannot grow to 4 GiB of samples; write a "
+             ".flac file, or give IN as a file");
+}
+
+void AudioWriter::write(const double* interleaved, sf_count_t frames) {
+    count(frames);
+    if (sf_writef_double(file_, interleaved, frames) != frames)
+        failWriting();
+}
+
+void AudioWriter::write(const std::int32_t* interleaved, sf_count_t frames) {
+    count(frames);
+    // libsndfile narrows ints to the encoding by shifting: the top bits arrive unchanged.
+    if (sf_writef_int(file_, interleaved, frames) != frames)
+        failWriting();
+}
+
+namespace {
+
+struct StringName {
+    int id;
+    const char* name;
+};
+constexpr StringName kStrings[] = {
+    {SF_STR_TITLE, "title"},
+    {SF_STR_ARTIST, "artist"},
+    {SF_STR_ALBUM, "album"},
+    {SF_STR_COMMENT, "comment"},
+    {SF_STR_DATE, "date"},
+    {SF_STR_GENRE, "genre"},
+    {SF_STR_TRACKNUMBER, "track number"},
+    {SF_STR_SOFTWARE, "software"},
+    {SF_STR_COPYRIGHT, "copyright"},
+    {SF_STR_LICENSE, "license"},
+};
+
+} // namespace
+
+std::vector<std::pair<int, std::string>> AudioReader::strings() const {
+    std::vector<std::pair<int, std::string>> found;
+    for (const StringName& string : kStrings)
+        if (const char* text = sf_get_string(file_, string.id); text && *text)
+            found.emplace_back(string.id, text);
+    return found;
+}
+
+std::vector<std::string> AudioWriter::keepStrings(const std::vector<std::pair<int, std::string>>& strings) {
+    std::vector<std::string> lost;
+    for (const auto& [id, text] : strings)
+        if (pending_.streamed() || sf_set_string(file_, id, text.c_str()) != SF_ERR_NO_ERROR)
+            for (const StringName& string : kStrings)
+                if (string.id == id)
+                    lost.push_back(string.name);
+    return lost;
+}
+
+bool AudioWriter::streamable(int format) {
+    const int container = format & SF_FORMAT_TYPEMASK;
+    return isWave(container) || container == SF_FORMAT_FLAC;
 }
 
 void AudioWriter::close() {
     const int error = sf_close(file_);
     file_ = nullptr;
+    if (!stream_.error.empty())
+        throw Failure(kExitFile, stream_.error);
     if (error != SF_ERR_NO_ERROR)
         fail(sf_error_number(error));
+}
+
+void AudioWriter::failWriting() const {
+    if (!stream_.error.empty())
+        throw Failure(kExitFile, stream_.error); // it names the output already
+    fail(sf_strerror(file_));
 }
 
 void AudioWriter::fail(const std::string& what) const {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace norvel::render {
 
@@ -26,13 +28,18 @@ public:
 
     int sampleRate() const override { return info_.samplerate; }
     int channels() const override { return info_.channels; }
-    sf_count_t frames() const override { return lengthKnown_ ? info_.frames : 0; }
+    sf_count_t frames() const override { return lengthKnown_ ? info_.frames : -1; }
     sf_count_t read(double* interleaved, sf_count_t count) override;
 
     // libsndfile's container and encoding bits.
     int format() const { return info_.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK); }
     // Frames that the header announces but the file does not hold (known once read to the end).
     sf_count_t missingFrames() const;
+    sf_count_t deliveredFrames() const { return delivered_; }
+    // The strings the file carries (title, artist, ...), by libsndfile's SF_STR_ ids.
+    std::vector<std::pair<int, std::string>> strings() const;
+    // Why the data ended before its end (the decoder's message), if it did.
+    const std::string& breakOff() const { return breakOff_; }
 
 private:
     std::string path_;
@@ -42,6 +49,7 @@ private:
     bool lengthKnown_ = false; // a regular file: its header's length can be checked against its data
     sf_count_t delivered_ = 0;
     sf_count_t cutOffFrames_ = 0; // announced by a WAV or AIFF header beyond the file's end
+    std::string breakOff_;
 };
 
 // The output's container and encoding.
@@ -57,28 +65,47 @@ struct OutputFormat {
 OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFormat> requested,
                           const std::string& outPath, int channels, int sampleRate);
 
-bool isIntegerEncoding(int format);
-// The full-scale step of an integer encoding (1/32768 for 16 bits); 0 for float encodings.
-double quantizationStep(int format);
+// The sample width of an integer encoding (16 for 16-bit PCM); 0 for float encodings.
+int integerBits(int format);
 
 class AudioWriter {
 public:
-    // Writes into the pending file; `expectedFrames` (0: unknown) chooses RF64 for WAV data of 4 GiB or
-    // more. Throws Failure(kExitFile), also for AIFF data that cannot fit.
+    // Writes into the pending file; `expectedFrames` (-1: unknown) chooses RF64 for WAV data of 4 GiB or
+    // more. Throws Failure(kExitFile), also for data of unknown length that outgrows a 32-bit container.
     AudioWriter(PendingFile& file, int format, int channels, int sampleRate, sf_count_t expectedFrames);
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
-    // Integer encodings clip at full scale instead of wrapping around.
+    // Sets the strings before any sample is written; returns the names of those the output cannot hold
+    // (a stream's header has gone out already).
+    std::vector<std::string> keepStrings(const std::vector<std::pair<int, std::string>>& strings);
+    // Float samples, for float encodings.
     void write(const double* interleaved, sf_count_t count);
+    // Integer samples in the top bits of 32, for integer encodings: written exactly as they are.
+    void write(const std::int32_t* interleaved, sf_count_t count);
     // Finishes the file (headers, encoder); the pending file is then ready to commit.
     void close();
 
+    // Whether a container can be written to a stream front to back: WAV (its header saying the length is
+    // unknown) and FLAC; AIFF readers need the real sizes.
+    static bool streamable(int format);
+
+    // libsndfile's view of a streamed output: front to back only.
+    struct Stream {
+        PendingFile* out;
+        sf_count_t position = 0;
+        sf_count_t sent = 0;
+        std::string error; // what stopped the stream, if anything
+    };
+
 private:
+    void count(sf_count_t frames);
+    [[noreturn]] void failWriting() const;
     [[noreturn]] void fail(const std::string& what) const;
 
     PendingFile& pending_;
+    Stream stream_;
     SNDFILE* file_ = nullptr;
     int container_ = 0;
     std::uint64_t frameBytes_ = 0;

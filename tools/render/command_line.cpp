@@ -2,6 +2,7 @@
 
 #include "failure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -16,16 +17,21 @@ IN and OUT may be "-": standard input and standard output.
 options:
   --set NAME=VALUE   set a parameter as its text shows it (Gain=30, LoFi=on, "Meter Mode=Out");
                      switches take on/off, 1/0, true/false, yes/no; NAME=@0.8 sets the normalized
-                     value. Names ignore case.
+                     value. Names ignore case; the editor's captions (DRIVE for Slay, INPUT
+                     for Input Gain, LO-FI for LoFi) name their parameters too.
   --state FILE       load a state saved with --save-state before the --set values
-  --preset FILE      load a .vstpreset file before the --set values
+  --preset PRESET    load a .vstpreset file before the --set values: a file, or a preset's name
+                     from the VST 3 preset folders (~/.vst3/presets/NORVEL/Norvel VarnTesk,
+                     then the same under /usr/local/share/vst3/presets and /usr/share/vst3/presets)
+  --list-presets     list the presets found in those folders
   --save-state FILE  save the state with the --set values applied
   --no-preroll       start from the plug-in's power-on state; by default it first runs on silence
                      until every fade and glide has settled, as in a host that was already playing
   --format F         output samples: float32, float64, pcm24 or pcm16 (default: as IN where OUT's
                      container takes it, else pcm24; pcm24 for the test signal)
   --no-dither        truncate 16-bit output instead of adding reproducible triangular dither
-  --out-dir DIR      write each input's output into DIR under the input's name
+  --out-dir DIR      write each input's output into DIR under the input's name; DIR is created
+                     with its parents if need be
   --block N          frames per process call, 1 to 65536 (default 512)
   --plugin BUNDLE    the .vst3 bundle folder or its .so (default: the first found beside this tool,
                      in $VST3_PATH, ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3)
@@ -39,7 +45,11 @@ Options that take a value also take it as --option=VALUE.
 
 OUT's extension (.wav, .aiff, .flac) picks its container; without one, OUT keeps IN's. WAV outputs
 of 4 GiB or more are written as RF64. IN is never overwritten, and a file OUT appears only when it
-is complete; pipes and devices are written directly.
+is complete; devices are written directly. WAV and FLAC go to pipes and sockets as they are
+rendered (a WAV header then says the length is unknown); AIFF, whose readers need its sizes, is
+finished in a temporary file first. A replaced OUT is a new file: it keeps the old file's mode
+(and owner and group where permitted), but hard links to the old file keep the old data. An
+existing OUT that you could not write is refused.
 Exit status: 0 done, 1 fault of this tool, 2 usage error or a value a parameter does not take,
 3 a file that cannot be read or written (or a state, preset or sample rate the plug-in does not
 take), 4 the plug-in failed a call it should not fail.
@@ -70,11 +80,19 @@ SampleFormat parseFormat(const std::string& text) {
     throw usage("--format takes float32, float64, pcm24 or pcm16, not \"" + text + "\"");
 }
 
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Spaces around the '=' do not count: "Gain = 30" is Gain=30.
 Setting parseSetting(const std::string& text) {
     const auto equals = text.find('=');
-    if (equals == std::string::npos || equals == 0)
+    const Setting setting{trimmed(text.substr(0, std::min(equals, text.size()))),
+                          equals == std::string::npos ? std::string() : trimmed(text.substr(equals + 1))};
+    if (equals == std::string::npos || setting.name.empty())
         throw usage("--set takes NAME=VALUE or NAME=@NORMALIZED, not \"" + text + "\"");
-    return {text.substr(0, equals), text.substr(equals + 1)};
+    return setting;
 }
 
 struct Switch {
@@ -84,24 +102,18 @@ struct Switch {
 };
 
 const Switch kSwitches[] = {
-    {"--list", &Options::list, true},
-    {"--quiet", &Options::quiet, true},
-    {"-q", &Options::quiet, true},
-    {"--verbose", &Options::verbose, true},
-    {"-v", &Options::verbose, true},
-    {"--json", &Options::json, true},
-    {"--no-preroll", &Options::preroll, false},
-    {"--no-dither", &Options::dither, false},
-    {"--version", &Options::version, true},
-    {"--help", &Options::help, true},
-    {"-h", &Options::help, true},
+    {"--list", &Options::list, true},         {"--list-presets", &Options::listPresets, true},
+    {"--quiet", &Options::quiet, true},       {"-q", &Options::quiet, true},
+    {"--verbose", &Options::verbose, true},   {"-v", &Options::verbose, true},
+    {"--json", &Options::json, true},         {"--no-preroll", &Options::preroll, false},
+    {"--no-dither", &Options::dither, false}, {"--version", &Options::version, true},
+    {"--help", &Options::help, true},         {"-h", &Options::help, true},
 };
 
 // What the command line says before it is checked as a whole.
 struct Parsed {
     Options options;
     std::string testSignalOut;
-    std::string outDir;
 };
 
 // The options that take a value, each given at most once except --set.
@@ -119,7 +131,7 @@ const Valued kValued[] = {
     {"--block", [](Parsed& p, const std::string& v) { p.options.blockSize = parseBlockSize(v); }},
     {"--format", [](Parsed& p, const std::string& v) { p.options.format = parseFormat(v); }},
     {"--test-signal", [](Parsed& p, const std::string& v) { p.testSignalOut = v; }},
-    {"--out-dir", [](Parsed& p, const std::string& v) { p.outDir = v; }},
+    {"--out-dir", [](Parsed& p, const std::string& v) { p.options.outDir = v; }},
 };
 
 std::string baseName(const std::string& path) {
@@ -149,7 +161,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
     Parsed parsed;
     Options& options = parsed.options;
     std::string& testSignalOut = parsed.testSignalOut;
-    std::string& outDir = parsed.outDir;
+    const std::string& outDir = options.outDir;
     std::vector<std::string> positional;
     std::set<std::string> given;
     bool optionsEnded = false;
@@ -194,7 +206,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
         if (!known)
             throw usage("unknown option \"" + arg + "\"");
     }
-    if (options.help || options.version)
+    if (options.help || options.version || options.listPresets)
         return options;
 
     for (const std::string& path : positional)

@@ -29,6 +29,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool list = false;
+    bool listPresets = false;
     bool quiet = false;
     bool verbose = false;
     bool json = false;
@@ -39,6 +40,7 @@ struct Options {
     std::string stateIn;
     std::string presetIn;
     std::string stateOut;
+    std::string outDir; // created with its parents before the batch
     std::string plugin; // empty: searched for
     int blockSize = 512;
     std::optional<SampleFormat> format; // none: the input's own where OUT's container takes it

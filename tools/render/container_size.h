@@ -13,18 +13,16 @@ namespace norvel::render {
 constexpr std::uint64_t kHeaderAllowance = 1 << 16;
 constexpr std::uint64_t kLargest32BitFile = 0xFFFFFFFFu;
 
-// The container to open for `dataBytes` of samples (none: a length not known in advance, such as standard
-// input's): SF_FORMAT_RF64 in place of WAV when the data may not fit, to be opened with
-// SFC_RF64_AUTO_DOWNGRADE so that a file that does fit is closed as plain WAV. Nothing when the container
-// cannot hold the data.
+// The container to open for `dataBytes` of samples (none: a length not known in advance, such as a pipe's):
+// SF_FORMAT_RF64 in place of WAV when the data does not fit. A length not known is written in the container
+// asked for, which keeps a plain WAV plain (libsndfile's RF64 closes a small file as extensible WAV with extra
+// chunks); the writer stops it at the limit (dataFits). Nothing when the container cannot hold the data.
 inline std::optional<int> containerForSize(int container, std::optional<std::uint64_t> dataBytes) {
-    const bool fits = dataBytes && *dataBytes <= kLargest32BitFile - kHeaderAllowance;
+    const bool fits = !dataBytes || *dataBytes <= kLargest32BitFile - kHeaderAllowance;
     if (fits || container == SF_FORMAT_FLAC)
         return container;
     if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX)
         return SF_FORMAT_RF64;
-    if (container == SF_FORMAT_AIFF && !dataBytes)
-        return container; // the writer stops it at the limit (dataFits)
     return std::nullopt;
 }
 

@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -35,34 +37,98 @@ void printFailure(const Failure& failure, bool verbose) {
         std::fprintf(stderr, "  (%s)\n", failure.detail.c_str());
 }
 
-// Outputs must never land on an input, whatever path names it, nor two outputs on one file; only
-// --save-state may update the --state file it was loaded from.
+// Outputs must never land on an input, whatever names it (a path, a link, "-" or a redirection of a standard
+// stream), nor two outputs on one file; only --save-state may update the --state file it was loaded from.
+// Standard output counts as an output even when OUT is a file: the summaries are written to it.
 void checkOutputsSpareInputs(const Options& options) {
     struct Named {
-        std::string path;
+        std::optional<FileIdentity> identity;
         std::string role;
     };
-    std::vector<Named> inputs{{options.stateIn, "--state"}, {options.presetIn, "--preset"}};
-    std::vector<Named> outputs{{options.stateOut, "--save-state"}};
+    // `stream`: the standard stream that "-" stands for (-1: none, "-" is a file name).
+    auto named = [](const std::string& path, const std::string& role, int stream) {
+        if (path == "-" && stream >= 0)
+            return Named{identityOfStream(stream),
+                         role + " \"-\" (standard " + (stream == STDOUT_FILENO ? "output)" : "input)")};
+        return Named{identityOf(path), role + " \"" + path + "\""};
+    };
+    std::vector<Named> inputs, outputs;
+    if (!options.stateIn.empty())
+        inputs.push_back(named(options.stateIn, "--state", -1));
+    if (!options.presetIn.empty())
+        inputs.push_back(named(options.presetIn, "--preset", -1));
+    if (!options.stateOut.empty())
+        outputs.push_back(named(options.stateOut, "--save-state", -1));
     for (const Job& job : options.jobs) {
-        inputs.push_back({job.input, "IN \"" + job.input + "\""});
-        outputs.push_back({job.output, "OUT"});
+        if (!job.input.empty())
+            inputs.push_back(named(job.input, "IN", STDIN_FILENO));
+        // In a batch, two inputs of one name would give one output: the message names both.
+        Named output = named(job.output, "OUT", STDOUT_FILENO);
+        if (options.jobs.size() > 1)
+            output.role += " (from \"" + job.input + "\")";
+        outputs.push_back(output);
     }
+    const bool audioToStdout =
+        std::any_of(options.jobs.begin(), options.jobs.end(), [](const Job& job) { return job.output == "-"; });
+    if (!audioToStdout)
+        outputs.push_back({identityOfStream(STDOUT_FILENO), "standard output"});
+
     for (std::size_t o = 0; o < outputs.size(); ++o) {
         const Named& output = outputs[o];
-        if (output.path.empty())
+        if (!output.identity)
             continue;
         for (const Named& input : inputs) {
-            const bool updatesState = o == 0 && input.role == "--state";
-            if (!input.path.empty() && !updatesState && sameFile(output.path, input.path))
-                throw Failure(kExitUsage, output.role + " \"" + output.path + "\" is the same file as " + input.role +
-                                              "; inputs are never overwritten");
+            const bool updatesState = output.role.rfind("--save-state", 0) == 0 && input.role.rfind("--state", 0) == 0;
+            if (!updatesState && input.identity == output.identity)
+                throw Failure(kExitUsage,
+                              output.role + " is the same file as " + input.role + "; inputs are never overwritten");
         }
         for (std::size_t other = 0; other < o; ++other)
-            if (!outputs[other].path.empty() && sameFile(output.path, outputs[other].path))
-                throw Failure(kExitUsage, "\"" + output.path + "\" would be written twice (as " + outputs[other].role +
-                                              " and " + output.role + ")");
+            if (outputs[other].identity == output.identity && output.role != "standard output")
+                throw Failure(kExitUsage,
+                              output.role + " would be written twice (also as " + outputs[other].role + ")");
     }
+}
+
+// The standard VST 3 preset folders for Linux, the user's first.
+std::vector<std::string> presetFolders() {
+    constexpr const char* kPlace = "/presets/NORVEL/Norvel VarnTesk";
+    std::vector<std::string> folders;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        folders.push_back(std::string(home) + "/.vst3" + kPlace);
+    folders.push_back(std::string("/usr/local/share/vst3") + kPlace);
+    folders.push_back(std::string("/usr/share/vst3") + kPlace);
+    return folders;
+}
+
+// Each preset's name and file, the first of a name winning.
+std::vector<std::pair<std::string, std::string>> installedPresets() {
+    std::vector<std::pair<std::string, std::string>> presets;
+    for (const std::string& folder : presetFolders()) {
+        std::error_code error;
+        std::vector<std::pair<std::string, std::string>> here;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".vstpreset")
+                here.emplace_back(entry.path().stem().string(), entry.path().string());
+        std::sort(here.begin(), here.end());
+        for (const auto& preset : here)
+            if (std::none_of(presets.begin(), presets.end(), [&](const auto& p) { return p.first == preset.first; }))
+                presets.push_back(preset);
+    }
+    return presets;
+}
+
+// A file as given, else a preset of that name from the preset folders.
+std::string presetFile(const std::string& given) {
+    if (given.find('/') != std::string::npos || std::filesystem::exists(given))
+        return given;
+    for (const auto& [name, file] : installedPresets())
+        if (name == given)
+            return file;
+    std::string folders;
+    for (const std::string& folder : presetFolders())
+        folders += (folders.empty() ? "" : ", ") + folder;
+    throw Failure(kExitFile, "--preset \"" + given + "\": no such file, and no preset of that name in " + folders);
 }
 
 std::vector<char> readSmallFile(const std::string& path, const std::string& role) {
@@ -134,6 +200,18 @@ void printHelp(const Options& options) {
     }
 }
 
+// Why the output is the untouched input, if it is ("Bypass is on"): Gain and Input Gain cannot lower it then.
+std::string untouchedBecause(const Plugin& plugin) {
+    for (const auto& parameter : plugin.parameters()) {
+        const double value = plugin.normalized(parameter);
+        if (parameter.title == "Bypass" && value >= 0.5)
+            return "Bypass is on";
+        if (parameter.title == "Mix" && value == 0.0)
+            return "Mix is 0 %";
+    }
+    return std::string();
+}
+
 struct Context {
     const Options& options;
     FILE* info;
@@ -156,9 +234,9 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
     }
     const OutputFormat format =
         outputFormat(inputFormat, options.format, job.output, source->channels(), source->sampleRate());
-    if (!format.note.empty() && !options.quiet)
+    if (!format.note.empty())
         warn("OUT \"" + job.output + "\": " + format.note);
-    PendingFile out(job.output, "OUT");
+    PendingFile out(job.output, "OUT", AudioWriter::streamable(format.format));
     try {
         plugin.prepare(source->channels(), source->sampleRate(), options.blockSize);
     } catch (const Failure& failure) {
@@ -168,6 +246,14 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
                       failure.detail);
     }
     AudioWriter writer(out, format.format, source->channels(), source->sampleRate(), source->frames());
+    if (reader)
+        if (const std::vector<std::string> lost = writer.keepStrings(reader->strings()); !lost.empty()) {
+            std::string names;
+            for (const std::string& name : lost)
+                names += (names.empty() ? "" : ", ") + name;
+            warn("OUT \"" + job.output + "\": " + (out.streamed() ? "a stream" : "this container") +
+                 " cannot carry IN's " + names + "; they were dropped");
+        }
 
     RenderSettings settings;
     settings.blockSize = options.blockSize;
@@ -183,18 +269,23 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
     if (missing > 0)
         warn("IN \"" + job.input + "\": premature end of data: " + std::to_string(missing) +
              " frames that the header announces are missing (the file is cut off)");
+    else if (reader && !reader->breakOff().empty())
+        warn("IN \"" + job.input + "\": the data breaks off after " + std::to_string(reader->deliveredFrames()) +
+             " frames (" + reader->breakOff() + "); what was there was rendered");
     if (result.nonFiniteSamples > 0)
         warn("IN \"" + job.input + "\": " + std::to_string(result.nonFiniteSamples) +
              " samples are not finite numbers (NaN or infinite); they were rendered as silence");
-    if (result.clippedSamples > 0)
+    if (const std::string untouched = untouchedBecause(plugin); result.clippedSamples > 0)
         warn("OUT \"" + job.output + "\": " + std::to_string(result.clippedSamples) +
-             " samples clipped at full scale (out peak " + dbfsText(result.outputPeak) +
-             "); lower Gain or Input Gain, or write float samples with --format float32");
+             " samples clipped at full scale (out peak " + dbfsText(result.outputPeak) + "); " +
+             (untouched.empty() ? "lower Gain or Input Gain, or write float samples with --format float32"
+                                : "the input itself goes beyond full scale (" + untouched +
+                                      "), so write float samples with --format float32"));
     if (options.json)
         std::fprintf(context.info, "%s\n", summaryJson(job, plugin, result, missing).c_str());
     else if (!options.quiet)
-        std::fprintf(context.info, "%s%s\n", context.settingsShown ? "" : (appliedSettings(plugin) + "\n").c_str(),
-                     summaryLine(result).c_str());
+        std::fprintf(context.info, "%s%s%s\n", context.settingsShown ? "" : (appliedSettings(plugin) + "\n").c_str(),
+                     options.jobs.size() > 1 ? (job.output + ": ").c_str() : "", summaryLine(result).c_str());
     context.settingsShown = true;
 }
 
@@ -207,6 +298,11 @@ int run(const Options& options) {
         printHelp(options);
         return kExitDone;
     }
+    if (options.listPresets) {
+        for (const auto& [name, file] : installedPresets())
+            std::printf("%-24s %s\n", name.c_str(), file.c_str());
+        return kExitDone;
+    }
     checkOutputsSpareInputs(options);
 
     std::optional<PendingFile> stateOut;
@@ -216,7 +312,7 @@ int run(const Options& options) {
     if (!options.stateIn.empty())
         loaded = readSmallFile(options.stateIn, "--state");
     if (!options.presetIn.empty())
-        loaded = readSmallFile(options.presetIn, "--preset");
+        loaded = readSmallFile(presetFile(options.presetIn), "--preset");
 
     PluginModule module(locateModule(options.plugin));
     std::vector<std::string> warnings;
@@ -232,10 +328,19 @@ int run(const Options& options) {
     FILE* info = audioToStdout ? stderr : stdout;
 
     if (options.list) {
-        listParameters(*plugin, info);
+        if (options.json)
+            std::fprintf(info, "%s\n", parametersJson(*plugin).c_str());
+        else
+            listParameters(*plugin, info);
         if (stateOut)
             stateOut->commit();
         return kExitDone;
+    }
+    if (!options.outDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.outDir, error);
+        if (error)
+            throw Failure(kExitFile, "--out-dir \"" + options.outDir + "\": " + error.message());
     }
     Context context{options, info};
     int exitCode = kExitDone;
@@ -264,6 +369,10 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     using namespace norvel::render;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
     bool verbose = false;
     try {
         const Options options = parseCommandLine(argc, argv);

@@ -1,6 +1,7 @@
 #include "parameter_input.h"
 
 #include "failure.h"
+#include "parameter_notes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -114,9 +115,10 @@ std::string rangeText(const Plugin& plugin, const Parameter& parameter) {
 
 namespace {
 
+// By title, or by the caption the editor shows ("DRIVE" for Slay).
 const Parameter* find(const Plugin& plugin, const std::string& name) {
     for (const Parameter& parameter : plugin.parameters())
-        if (sameName(parameter.title, name))
+        if (sameName(parameter.title, name) || sameName(parameterCaption(parameter.title), name))
             return &parameter;
     return nullptr;
 }

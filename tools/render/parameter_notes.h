@@ -9,4 +9,7 @@ namespace norvel::render {
 // The note for a parameter title; empty for a title this tool does not know.
 const char* parameterNote(const std::string& title);
 
+// The caption of the parameter's control in the editor ("DRIVE" for Slay); empty when it has none.
+const char* parameterCaption(const std::string& title);
+
 } // namespace norvel::render

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <tuple>
@@ -117,7 +118,7 @@ int unnamedTemporary() {
 
 } // namespace
 
-PendingFile::PendingFile(const std::string& path, const std::string& role) : path_(path), role_(role) {
+PendingFile::PendingFile(const std::string& path, const std::string& role, bool streamable) : path_(path), role_(role) {
     int outputFd = -1;
     if (path == "-") {
         if (isatty(STDOUT_FILENO))
@@ -128,7 +129,9 @@ PendingFile::PendingFile(const std::string& path, const std::string& role) : pat
     } else {
         struct stat status {};
         const bool exists = stat(path.c_str(), &status) == 0;
-        if (nameOf(path).empty() || (exists && S_ISDIR(status.st_mode)))
+        if (nameOf(path).empty() && !exists)
+            fail("no such folder, and OUT names a file, not a folder");
+        if (nameOf(path).empty() || S_ISDIR(status.st_mode))
             fail("is a folder, not a file");
         if (!exists || S_ISREG(status.st_mode)) {
             openRenamed(followLinks(path));
@@ -149,6 +152,11 @@ PendingFile::PendingFile(const std::string& path, const std::string& role) : pat
         fd_ = outputFd;
         return;
     }
+    if (streamable) {
+        kind_ = Kind::Streamed;
+        fd_ = outputFd;
+        return;
+    }
     kind_ = Kind::Copied;
     streamFd_ = outputFd;
     fd_ = unnamedTemporary();
@@ -164,8 +172,18 @@ void PendingFile::openRenamed(const std::string& target) {
     target_ = target;
     const std::string folder = folderOf(target);
     const std::string temporary = folder + "/.varntesk-render-XXXXXX";
-    if (temporary.size() >= PATH_MAX)
-        fail("the path is too long");
+    // Checked now, not when the finished file is moved into place after the whole render.
+    const long longestName = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (target.size() >= PATH_MAX || temporary.size() >= PATH_MAX ||
+        (longestName > 0 && nameOf(target).size() > static_cast<std::size_t>(longestName)))
+        fail("the name is longer than the file system allows (" + std::to_string(longestName) + " bytes a name, " +
+             std::to_string(PATH_MAX - 1) + " a path)");
+    // A file the user could not open for writing is not replaced either, although the folder would allow it.
+    struct stat existing {};
+    const std::optional<struct stat> replaced =
+        stat(target.c_str(), &existing) == 0 ? std::optional<struct stat>(existing) : std::nullopt;
+    if (replaced && access(target.c_str(), W_OK) != 0)
+        fail(errorText(errno) + ": the existing file is not writable, so it is not replaced");
 
     installSignalHandlers();
     int slot = 0;
@@ -187,10 +205,20 @@ void PendingFile::openRenamed(const std::string& target) {
     if (fd_ < 0)
         fail("cannot create a file in the folder \"" + folder + "\": " + errorText(error));
 
-    // mkostemp makes the file private; give it the permissions of any newly created file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd_, 0666 & ~mask) != 0) {
+    // mkostemp makes the file private. A file that replaces another keeps its mode, and its owner and group
+    // where the user may give them; a new file gets the permissions of any newly created file.
+    mode_t mode = 0;
+    if (replaced) {
+        // Where neither is permitted, the file is this user's, with the mode still saying who else may read it.
+        [[maybe_unused]] const bool ownershipKept = fchown(fd_, replaced->st_uid, replaced->st_gid) == 0 ||
+                                                    fchown(fd_, static_cast<uid_t>(-1), replaced->st_gid) == 0;
+        mode = replaced->st_mode & 0777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fd_, mode) != 0) {
         const int error = errno;
         discard(); // a throwing constructor runs no destructor
         fail(errorText(error));
@@ -264,26 +292,21 @@ void PendingFile::fail(const std::string& what) const {
     throw Failure(kExitFile, role_ + " \"" + path_ + "\": " + what);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a == "-" || b == "-")
-        return false; // standard input and standard output are different streams
-    // The file's device and inode, or its folder's and its name when it does not exist yet.
-    auto identity = [](const std::string& path, std::tuple<dev_t, ino_t, std::string>& id) {
-        const std::string target = followLinks(path);
-        struct stat status {};
-        if (stat(target.c_str(), &status) == 0) {
-            id = {status.st_dev, status.st_ino, std::string()};
-            return true;
-        }
-        if (stat(folderOf(target).c_str(), &status) != 0)
-            return false;
-        id = {status.st_dev, status.st_ino, nameOf(target)};
-        return true;
-    };
-    std::tuple<dev_t, ino_t, std::string> idA, idB;
-    if (!identity(a, idA) || !identity(b, idB))
-        return a == b;
-    return idA == idB;
+FileIdentity identityOf(const std::string& path) {
+    const std::string target = followLinks(path);
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0)
+        return {status.st_dev, status.st_ino, std::string()};
+    if (stat(folderOf(target).c_str(), &status) == 0)
+        return {status.st_dev, status.st_ino, nameOf(target)};
+    return {0, 0, path}; // no inode is 0: equal only to the same path
+}
+
+std::optional<FileIdentity> identityOfStream(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino, std::string()};
 }
 
 } // namespace norvel::render

@@ -5,6 +5,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -196,14 +197,39 @@ void Plugin::prepare(int channels, double sampleRate, int maxBlockSize) {
     const tresult setUp = instance_.processor->setupProcessing(setup);
     if (setUp != kResultOk) {
         char rate[32];
-        std::snprintf(rate, sizeof rate, "%g Hz", sampleRate);
-        throw Failure(kExitFile, std::string("the plug-in does not process audio at ") + rate,
+        std::snprintf(rate, sizeof rate, "%.15g Hz", sampleRate);
+        throw Failure(kExitFile, std::string("the plug-in does not process audio at ") + rate + acceptedRates(),
                       callResult(std::string("IAudioProcessor::setupProcessing(") + rate + ")", setUp));
     }
     expectOk("IComponent::setActive(true)", instance_.activate());
     const tresult started = instance_.startProcessing();
     if (started != kResultOk && started != kNotImplemented)
         throw refusal("IAudioProcessor::setProcessing(true)", started);
+}
+
+std::string Plugin::acceptedRates() {
+    auto takes = [&](double rate) {
+        ProcessSetup setup{kOffline, sampleSize_, 512, rate};
+        return instance_.processor->setupProcessing(setup) == kResultOk;
+    };
+    // Whole rates from a rate it takes to one it refuses, bisected to where the answer changes.
+    auto edge = [&](double taken, double refused) {
+        while (std::fabs(taken - refused) > 1) {
+            const double middle = std::floor((taken + refused) / 2);
+            (takes(middle) ? taken : refused) = middle;
+        }
+        return taken;
+    };
+    constexpr double kCommon = 48000, kHighest = 0x1p31;
+    if (!takes(kCommon))
+        return std::string();
+    const double lowest = takes(1) ? 1 : edge(kCommon, 1);
+    char range[80];
+    if (takes(kHighest))
+        std::snprintf(range, sizeof range, "; it takes %.0f Hz and above", lowest);
+    else
+        std::snprintf(range, sizeof range, "; it takes %.0f to %.0f Hz", lowest, edge(kCommon, kHighest));
+    return range;
 }
 
 template <typename Sample> void Plugin::process(host::Block<Sample>& block, int32 frames) {

@@ -67,6 +67,10 @@ public:
     template <typename Sample> void process(host::Block<Sample>& block, Steinberg::int32 frames);
 
 private:
+    // "; it takes 1000 to 1600000 Hz": the rates setupProcessing accepts, asked of the plug-in; empty when it
+    // refuses a common rate too.
+    std::string acceptedRates();
+
     host::HostApplication host_{"varntesk-render"}; // outlives the instance, which may hold on to it until terminate
     host::PluginInstance instance_;
     host::ParamChanges changes_;

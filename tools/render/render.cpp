@@ -2,6 +2,7 @@
 
 #include "audio_file.h"
 #include "plugin.h"
+#include "quantizer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,11 +21,22 @@ using Clock = std::chrono::steady_clock;
 
 class Levels {
 public:
+    // Four running sums, so that the additions do not wait for one another.
     void add(const double* samples, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            peak_ = std::max(peak_, std::fabs(samples[i]));
-            sumOfSquares_ += samples[i] * samples[i];
+        double peak = peak_;
+        double sums[4] = {};
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                peak = std::max(peak, std::fabs(samples[i + lane]));
+                sums[lane] += samples[i + lane] * samples[i + lane];
+            }
+        for (; i < count; ++i) {
+            peak = std::max(peak, std::fabs(samples[i]));
+            sums[0] += samples[i] * samples[i];
         }
+        peak_ = peak;
+        sumOfSquares_ += (sums[0] + sums[1]) + (sums[2] + sums[3]);
         count_ += count;
     }
     double peak() const { return peak_; }
@@ -34,23 +46,6 @@ private:
     double peak_ = 0;
     double sumOfSquares_ = 0;
     std::size_t count_ = 0;
-};
-
-// Triangular (TPDF) dither of one quantization step, from a fixed seed so that renders are reproducible.
-class Dither {
-public:
-    explicit Dither(double step) : step_(step) {}
-    double next() { return (uniform() - uniform()) * step_; }
-
-private:
-    double uniform() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return static_cast<double>(state_ >> 11) * 0x1.0p-53;
-    }
-    const double step_;
-    std::uint64_t state_ = 0x9E3779B97F4A7C15u;
 };
 
 std::string clockText(double seconds) {
@@ -115,11 +110,17 @@ public:
         for (std::size_t start = 0; start < frames; start += blockSize) {
             const std::size_t n = std::min(frames - start, blockSize);
             double* first = interleaved + start * channels;
-            for (std::size_t i = 0; i < n * channels; ++i)
-                block_.in[i % channels][i / channels] = static_cast<Sample>(first[i]);
+            for (std::size_t c = 0; c < channels; ++c) {
+                Sample* in = block_.in[c].data();
+                for (std::size_t i = 0; i < n; ++i)
+                    in[i] = static_cast<Sample>(first[i * channels + c]);
+            }
             plugin_.process(block_, static_cast<Steinberg::int32>(n));
-            for (std::size_t i = 0; i < n * channels; ++i)
-                first[i] = block_.out[i % channels][i / channels];
+            for (std::size_t c = 0; c < channels; ++c) {
+                const Sample* out = block_.out[c].data();
+                for (std::size_t i = 0; i < n; ++i)
+                    first[i * channels + c] = out[i];
+            }
         }
     }
 
@@ -146,10 +147,10 @@ sf_count_t run(AudioSource& source, Plugin& plugin, AudioWriter& writer, const R
     }
 
     const auto start = Clock::now(); // the real-time factor is the audio's, without the preroll
-    const double step = quantizationStep(settings.outputFormat);
-    const bool dither = settings.dither && step >= 0x1.0p-15;
-    report.dithered = dither;
-    Dither noise(step);
+    const int bits = integerBits(settings.outputFormat);
+    report.dithered = bits > 0 && bits <= 16 && settings.dither;
+    Quantizer quantize(bits > 0 ? bits : 32, report.dithered);
+    std::vector<std::int32_t> integers(bits > 0 ? interleaved.size() : 0);
     Progress progress(settings.showProgress, source.frames(), source.sampleRate());
     sf_count_t done = 0;
     while (const sf_count_t frames = source.read(interleaved.data(), chunk)) {
@@ -162,13 +163,15 @@ sf_count_t run(AudioSource& source, Plugin& plugin, AudioWriter& writer, const R
         in.add(interleaved.data(), samples);
         blocks.process(interleaved.data(), static_cast<std::size_t>(frames));
         out.add(interleaved.data(), samples);
-        if (step > 0)
+        if (bits > 0) {
             for (std::size_t i = 0; i < samples; ++i) {
                 report.clippedSamples += std::fabs(interleaved[i]) > 1.0;
-                if (dither)
-                    interleaved[i] += noise.next();
+                integers[i] = quantize(interleaved[i]);
             }
-        writer.write(interleaved.data(), frames);
+            writer.write(integers.data(), frames);
+        } else {
+            writer.write(interleaved.data(), frames);
+        }
         progress.update(done += frames);
     }
     report.elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -1,8 +1,12 @@
 #include "report.h"
 
 #include "command_line.h"
+#include "parameter_input.h"
+#include "parameter_notes.h"
 #include "plugin.h"
 #include "render.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -10,33 +14,16 @@
 namespace norvel::render {
 namespace {
 
-std::string jsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
+using Json = nlohmann::ordered_json;
+
+// A level in dBFS to three decimals; null for silence.
+Json decibels(double level) {
+    return level > 0.0 ? Json(std::round(20000.0 * std::log10(level)) / 1000.0) : Json(nullptr);
 }
 
-std::string jsonNumber(double value, const char* format = "%.17g") {
-    if (!std::isfinite(value))
-        return "null";
-    char text[40];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string jsonDecibels(double level) {
-    return level > 0.0 ? jsonNumber(20.0 * std::log10(level), "%.3f") : "null";
+// File names need not be UTF-8: bytes that are not come out as U+FFFD, so the output stays valid JSON.
+std::string text(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace
@@ -70,26 +57,41 @@ std::string summaryLine(const RenderReport& report) {
 }
 
 std::string summaryJson(const Job& job, const Plugin& plugin, const RenderReport& report, std::int64_t missingFrames) {
-    std::string settings;
+    Json settings = Json::object();
     for (const auto& parameter : plugin.parameters())
         if (!parameter.isProgramChange())
-            settings += (settings.empty() ? "" : ",") + jsonString(parameter.title) +
-                        ":{\"text\":" + jsonString(plugin.valueText(parameter)) +
-                        ",\"normalized\":" + jsonNumber(plugin.normalized(parameter)) + "}";
+            settings[parameter.title] = {{"text", plugin.valueText(parameter)},
+                                         {"normalized", plugin.normalized(parameter)}};
     const double speed = report.elapsedSeconds > 0 ? report.seconds / report.elapsedSeconds : 0.0;
-    return "{\"input\":" + (job.input.empty() ? std::string("null") : jsonString(job.input)) +
-           ",\"output\":" + jsonString(job.output) + ",\"seconds\":" + jsonNumber(report.seconds) +
-           ",\"sampleRate\":" + std::to_string(report.sampleRate) + ",\"channels\":" + std::to_string(report.channels) +
-           ",\"prerollFrames\":" + std::to_string(report.prerollFrames) + ",\"settings\":{" + settings +
-           "},\"in\":{\"peakDbfs\":" + jsonDecibels(report.inputPeak) +
-           ",\"rmsDbfs\":" + jsonDecibels(report.inputRms) +
-           ",\"nonFiniteSamples\":" + std::to_string(report.nonFiniteSamples) +
-           ",\"missingFrames\":" + std::to_string(missingFrames) +
-           "},\"out\":{\"peakDbfs\":" + jsonDecibels(report.outputPeak) +
-           ",\"rmsDbfs\":" + jsonDecibels(report.outputRms) +
-           ",\"clippedSamples\":" + std::to_string(report.clippedSamples) +
-           ",\"dithered\":" + (report.dithered ? "true" : "false") +
-           "},\"realTimeFactor\":" + jsonNumber(speed, "%.1f") + "}";
+    return text({{"input", job.input.empty() ? Json(nullptr) : Json(job.input)},
+                 {"output", job.output},
+                 {"seconds", report.seconds},
+                 {"sampleRate", report.sampleRate},
+                 {"channels", report.channels},
+                 {"prerollFrames", report.prerollFrames},
+                 {"settings", settings},
+                 {"in",
+                  {{"peakDbfs", decibels(report.inputPeak)},
+                   {"rmsDbfs", decibels(report.inputRms)},
+                   {"nonFiniteSamples", report.nonFiniteSamples},
+                   {"missingFrames", missingFrames}}},
+                 {"out",
+                  {{"peakDbfs", decibels(report.outputPeak)},
+                   {"rmsDbfs", decibels(report.outputRms)},
+                   {"clippedSamples", report.clippedSamples},
+                   {"dithered", report.dithered}}},
+                 {"realTimeFactor", std::round(speed * 10) / 10}});
+}
+
+std::string parametersJson(const Plugin& plugin) {
+    Json list = Json::array();
+    for (const auto& parameter : plugin.parameters())
+        list.push_back({{"name", parameter.title},
+                        {"text", plugin.valueText(parameter)},
+                        {"normalized", plugin.normalized(parameter)},
+                        {"range", rangeText(plugin, parameter)},
+                        {"note", parameterNote(parameter.title)}});
+    return text(list);
 }
 
 } // namespace norvel::render

@@ -24,4 +24,7 @@ std::string summaryLine(const RenderReport& report);
 // dBFS (null for silence), the counts behind the warnings and the real-time factor.
 std::string summaryJson(const Job& job, const Plugin& plugin, const RenderReport& report, std::int64_t missingFrames);
 
+// --list --json: an array of the parameters, each with its name, value text, normalized value, range and note.
+std::string parametersJson(const Plugin& plugin);
+
 } // namespace norvel::render
