@@ -18,7 +18,7 @@ const Note kNotes[] = {
     {"Slay", "DRIVE",
      "how closely the limiter follows the music: 100 % pumps on every peak, lower turns "
      "it into a steady level drop"},
-    {"LoFi", "LO-FI", "band-limited colour (880 Hz to 3.3 kHz, presence peak at 3.5 kHz) before the limiter"},
+    {"LoFi", "LO-FI", "band-limited colour before the limiter: a peak near 1.6 kHz, -3 dB at about 470 Hz and 3.7 kHz"},
     {"Module On", "", "the whole effect, switched with a short cross-fade; off leaves Input Gain and Mix"},
     {"Mix", "MIX", "parallel blend: 100 % is all effect, 0 % the dry input"},
     {"Input Gain", "INPUT", "level into the effect; the dry share of Mix stays as it came in"},
