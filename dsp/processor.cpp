@@ -1,6 +1,7 @@
 #include "dsp/processor.h"
 
 #include "dsp/channel_pair.h"
+#include "dsp/portable_math.h"
 
 #include <algorithm>
 #include <cstring>
@@ -224,11 +225,11 @@ double Processor::clampNormalized(double x) {
 }
 
 double Processor::dbToLinear(double x) {
-    return std::exp(x * kDecibelFactor);
+    return portable::exp(x * kDecibelFactor);
 }
 
 double Processor::gainDecibels(double x) {
-    return std::pow(clampNormalized(x), 1.2) * 36.0;
+    return portable::pow(clampNormalized(x), 1.2) * 36.0;
 }
 
 double Processor::inputDecibels(double x) {
@@ -244,14 +245,14 @@ double Processor::bodyDecibels(double x) {
 }
 
 double Processor::slayBias(double x) {
-    return (std::pow(3000.0, 1.0 - clampNormalized(x)) + (-1.0)) / 2999.0;
+    return (portable::pow(3000.0, 1.0 - clampNormalized(x)) + (-1.0)) / 2999.0;
 }
 
 Processor::Biquad Processor::makePeak(double frequencyHz, double q, double gain, double sampleRate) {
     const double w0 = frequencyHz * kTwoPi / sampleRate;
     const double a = std::sqrt(gain);
-    const double c = std::cos(w0);
-    const double alpha = std::sin(w0) / (q + q);
+    const double c = portable::cos(w0);
+    const double alpha = portable::sin(w0) / (q + q);
     const double a0 = 1.0 + alpha / a;
     Biquad section;
     section.b0 = (1.0 + alpha * a) / a0;
@@ -265,8 +266,8 @@ Processor::Biquad Processor::makePeak(double frequencyHz, double q, double gain,
 Processor::Biquad Processor::makeLowShelf(double frequencyHz, double q, double gain, double sampleRate) {
     const double w0 = frequencyHz * kTwoPi / sampleRate;
     const double a = std::sqrt(gain);
-    const double c = std::cos(w0);
-    const double alpha = std::sin(w0) / (q + q);
+    const double c = portable::cos(w0);
+    const double alpha = portable::sin(w0) / (q + q);
     const double k = 2.0 * std::sqrt(a) * alpha;
     const double a0 = (a + 1.0) + (a - 1.0) * c + k;
     Biquad section;
@@ -1122,7 +1123,7 @@ int Processor::meterMode() const {
 
 double Processor::meterNeedle() const {
     if (meterMode() == 1)
-        return -std::log10(1.0 - parameters_.slay + reductionMeter_.value);
+        return -portable::log10(1.0 - parameters_.slay + reductionMeter_.value);
     return 1.1111 - 2.0 * std::max(0.0556, levelMeter_.value);
 }
 

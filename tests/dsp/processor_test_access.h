@@ -90,7 +90,7 @@ struct ProcessorTestAccess {
                     coloured[ch] = flush(filtered[ch] * w + gained[ch] * (1.0 - w));
             }
             const double s = Processor::clampNormalized(p.parameters_.slay);
-            const double bias = (std::pow(3000.0, 1.0 - s) + (-1.0)) / 2999.0;
+            const double bias = Processor::slayBias(s);
             for (int ch = 0; ch < channels; ++ch) {
                 Processor::ChannelState& c = p.channels_[ch];
                 c.detector.tick(c.detectorShelf.tick(coloured[ch]) + bias);
