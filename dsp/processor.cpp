@@ -1,7 +1,9 @@
 #include "dsp/processor.h"
 
-#include "dsp/channel_pair.h"
 #include "dsp/portable_math.h"
+#if defined(__x86_64__)
+#include "dsp/channel_pair.h"
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -18,10 +20,6 @@ constexpr double kBodyShelfHz = 320.0;
 constexpr double kSmootherHz = 5.0; // input gain and mix glides
 constexpr double kDriveSmootherHz = 20.0;
 constexpr double kLowestInputDecibels = -96.0;
-constexpr double kLimitThreshold = 0.0316227766; // -30 dB
-constexpr double kLowestGainFactor = 0.0316227766;
-constexpr std::int32_t kModuleFadeLength = 3000;
-constexpr std::int32_t kLoFiFadeLength = 2000;
 // Filters are designed at no more than this share of the sample rate (90 % of the Nyquist frequency): below
 // it every section is stable and well conditioned. The highest design frequency, the 3.5 kHz presence peak,
 // fits from 7778 Hz up, so at audio rates every filter is as designed; lower rates move it down.
@@ -31,6 +29,7 @@ double designFrequency(double frequencyHz, double sampleRate) {
     return std::min(frequencyHz, sampleRate * kHighestDesignShare);
 }
 
+#if defined(__x86_64__)
 // A smoother whose next value equals its current one stays there until its target changes: ticking it
 // changes nothing. Runs in which no smoother moves (once the glides have ended, every run) skip the ticks;
 // the others tick all three.
@@ -67,6 +66,7 @@ private:
         return a > value ? risen : released;
     }
 };
+#endif
 
 } // namespace
 
@@ -84,14 +84,17 @@ void Processor::ChannelState::clear() noexcept {
 
 // What __builtin_cpu_supports reports takes the OS into account: it needs the OS to save the wider registers.
 Processor::InstructionSet Processor::widestInstructionSet() {
+#if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
         return InstructionSet::Avx512;
     if (__builtin_cpu_supports("avx"))
         return InstructionSet::Avx;
+#endif
     return InstructionSet::Baseline;
 }
 
+#if defined(__x86_64__)
 namespace {
 // Flush-to-zero on with the underflow exception masked: every arithmetic result that would be subnormal is 0.
 bool cpuFlushesSubnormals() {
@@ -99,6 +102,7 @@ bool cpuFlushesSubnormals() {
     return (_mm_getcsr() & (kFlushToZero | kUnderflowMasked)) == (kFlushToZero | kUnderflowMasked);
 }
 } // namespace
+#endif
 
 Processor::Processor(double sampleRate)
     : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0), instructionSet_(widestInstructionSet()) {
@@ -295,6 +299,10 @@ int Processor::nextRunLength(std::uint64_t remaining, int longest) const noexcep
     }
     return length;
 }
+
+#if defined(__x86_64__)
+// The optimised x86-64 build of the chain in dsp/processor_chain.cpp: pipelined runs of frames, for SSE2, AVX, AVX-512.
+// It must give exactly the chain's bits for every input, setting and block split; the processor tests compare them.
 
 namespace {
 // Runs for a block of `count` frames, of at most `longest`: longer runs spread their fixed costs over more frames, but
@@ -1094,6 +1102,20 @@ void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, 
         return inMode(std::integral_constant<int, 2>{});
     }
 }
+#else
+// On other targets the chain is the build.
+template <int Channels, typename Sample>
+void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
+                             std::uint64_t count) noexcept {
+    // Hosts may process in place: every frame reads its inputs before it writes its outputs.
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const Frame out = chainFrame(inputLeft[i], Channels == 2 ? inputRight[i] : 0.0, Channels);
+        outputLeft[i] = static_cast<Sample>(out[0]);
+        if (Channels == 2)
+            outputRight[i] = static_cast<Sample>(out[1]);
+    }
+}
+#endif
 
 void Processor::processMono(const double* input, double* output, std::uint64_t count) noexcept {
     if (input != nullptr && output != nullptr)
