@@ -4,6 +4,8 @@
 // lane versions, which the processor runs, are in dsp/channel_pair.h; each performs exactly these
 // operations in this order.
 
+#include "dsp/portable_math.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,7 +28,7 @@ inline double saturate(double x) noexcept {
 
 // Coefficient of a one-pole filter at f Hz: 1 - exp(-2 pi f / fs), in that order of operations.
 inline double onePoleCoefficient(double frequencyHz, double sampleRate) {
-    return 1.0 - std::exp(frequencyHz * (-6.283185307179586) / sampleRate);
+    return 1.0 - portable::exp(frequencyHz * (-6.283185307179586) / sampleRate);
 }
 
 // One step of a one-pole recursion toward x: (1 - c) * state + x * c, flushed.
@@ -99,8 +101,8 @@ struct PeakHoldEnvelope {
 
     // Attack 0.16905 ms, release 28.0035 ms, hold 13.138125 ms; the envelope is left as it is.
     void configure(double sampleRate) {
-        attack = 1.0 - std::exp(-1000.0 / (sampleRate * 0.16905));
-        release = 1.0 - std::exp(-1000.0 / (sampleRate * 28.0035));
+        attack = 1.0 - portable::exp(-1000.0 / (sampleRate * 0.16905));
+        release = 1.0 - portable::exp(-1000.0 / (sampleRate * 28.0035));
         // Bounded so that no rate can overflow the count.
         holdSamples = static_cast<std::int32_t>(std::min(sampleRate * 13.138125 / 1000.0, 2147483647.0));
     }
@@ -132,8 +134,8 @@ struct MeterEnvelope {
     double value = 0.0;
 
     void configure(double attackMs, double releaseMs, double sampleRate) {
-        attack = 1.0 - std::exp(-1000.0 / (sampleRate * attackMs));
-        release = 1.0 - std::exp(-1000.0 / (sampleRate * releaseMs));
+        attack = 1.0 - portable::exp(-1000.0 / (sampleRate * attackMs));
+        release = 1.0 - portable::exp(-1000.0 / (sampleRate * releaseMs));
     }
     void tick(double x) noexcept {
         const double a = std::fabs(x);

@@ -1,6 +1,10 @@
 #include "dsp/processor.h"
 
+#include "dsp/portable_math.h"
+
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 
@@ -39,14 +43,17 @@ void Processor::ChannelState::clear() noexcept {
 
 // What __builtin_cpu_supports reports takes the OS into account: it needs the OS to save the wider registers.
 Processor::InstructionSet Processor::widestInstructionSet() {
+#if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
         return InstructionSet::Avx512;
     if (__builtin_cpu_supports("avx"))
         return InstructionSet::Avx;
+#endif
     return InstructionSet::Baseline;
 }
 
+#if defined(__x86_64__)
 namespace {
 // Flush-to-zero on with the underflow exception masked: every arithmetic result that would be subnormal is 0.
 bool cpuFlushesSubnormals() {
@@ -54,6 +61,7 @@ bool cpuFlushesSubnormals() {
     return (_mm_getcsr() & (kFlushToZero | kUnderflowMasked)) == (kFlushToZero | kUnderflowMasked);
 }
 } // namespace
+#endif
 
 Processor::Processor(double sampleRate)
     : sampleRate_(sampleRate > 0.0 ? sampleRate : 44100.0), instructionSet_(widestInstructionSet()) {
@@ -180,11 +188,11 @@ double Processor::clampNormalized(double x) {
 }
 
 double Processor::dbToLinear(double x) {
-    return std::exp(x * kDecibelFactor);
+    return portable::exp(x * kDecibelFactor);
 }
 
 double Processor::gainDecibels(double x) {
-    return std::pow(clampNormalized(x), 1.2) * 36.0;
+    return portable::pow(clampNormalized(x), 1.2) * 36.0;
 }
 
 double Processor::inputDecibels(double x) {
@@ -200,14 +208,14 @@ double Processor::bodyDecibels(double x) {
 }
 
 double Processor::slayBias(double x) {
-    return (std::pow(3000.0, 1.0 - clampNormalized(x)) + (-1.0)) / 2999.0;
+    return (portable::pow(3000.0, 1.0 - clampNormalized(x)) + (-1.0)) / 2999.0;
 }
 
 Processor::Biquad Processor::makePeak(double frequencyHz, double q, double gain, double sampleRate) {
     const double w0 = frequencyHz * kTwoPi / sampleRate;
     const double a = std::sqrt(gain);
-    const double c = std::cos(w0);
-    const double alpha = std::sin(w0) / (q + q);
+    const double c = portable::cos(w0);
+    const double alpha = portable::sin(w0) / (q + q);
     const double a0 = 1.0 + alpha / a;
     Biquad section;
     section.b0 = (1.0 + alpha * a) / a0;
@@ -221,8 +229,8 @@ Processor::Biquad Processor::makePeak(double frequencyHz, double q, double gain,
 Processor::Biquad Processor::makeLowShelf(double frequencyHz, double q, double gain, double sampleRate) {
     const double w0 = frequencyHz * kTwoPi / sampleRate;
     const double a = std::sqrt(gain);
-    const double c = std::cos(w0);
-    const double alpha = std::sin(w0) / (q + q);
+    const double c = portable::cos(w0);
+    const double alpha = portable::sin(w0) / (q + q);
     const double k = 2.0 * std::sqrt(a) * alpha;
     const double a0 = (a + 1.0) + (a - 1.0) * c + k;
     Biquad section;
@@ -263,6 +271,7 @@ void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, 
         }
         return;
     }
+#if defined(__x86_64__)
     const int mode = meterMode();
     const bool cpuFlushes = cpuFlushesSubnormals();
     switch (instructionSet_) {
@@ -277,6 +286,15 @@ void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, 
     }
     Build<InstructionSet::Baseline>::run(*this, Channels, mode, cpuFlushes, inputLeft, inputRight, outputLeft,
                                          outputRight, count);
+#else
+    // On other targets the chain is the build.
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const Frame out = chainFrame(inputLeft[i], Channels == 2 ? inputRight[i] : 0.0, Channels);
+        outputLeft[i] = static_cast<Sample>(out[0]);
+        if (Channels == 2)
+            outputRight[i] = static_cast<Sample>(out[1]);
+    }
+#endif
 }
 
 void Processor::processMono(const double* input, double* output, std::uint64_t count) noexcept {
@@ -307,7 +325,7 @@ int Processor::meterMode() const {
 
 double Processor::meterNeedle() const {
     if (meterMode() == 1)
-        return -std::log10(1.0 - parameters_.slay + reductionMeter_.value);
+        return -portable::log10(1.0 - parameters_.slay + reductionMeter_.value);
     return 1.1111 - 2.0 * std::max(0.0556, levelMeter_.value);
 }
 

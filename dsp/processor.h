@@ -3,6 +3,7 @@
 #include "dsp/parameters.h"
 #include "dsp/primitives.h"
 
+#include <array>
 #include <cstdint>
 
 namespace kt514 {
@@ -99,6 +100,16 @@ public:
     StateSnapshot state() const;
 
 private:
+    static constexpr double kLimitThreshold = 0.0316227766; // -30 dB: the detector reduces gain above it
+    static constexpr double kLowestGainFactor = 0.0316227766;
+    static constexpr std::int32_t kModuleFadeLength = 3000; // frames
+    static constexpr std::int32_t kLoFiFadeLength = 2000;
+
+    using Frame = std::array<double, 2>;
+    // One frame through the chain, stage by stage (dsp/processor_chain.cpp): what the processor computes. The
+    // second channel's sample is ignored in mono.
+    Frame chainFrame(double left, double right, int channels) noexcept;
+
     struct ChannelPair; // both channels' filter and detector state side by side (dsp/channel_pair.h)
 
     friend struct ProcessorTestAccess; // tests of coefficients and history (tests/dsp)
@@ -113,16 +124,17 @@ private:
     void processBlock(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                       std::uint64_t count) noexcept;
     int nextRunLength(std::uint64_t remaining, int longest) const noexcept;
+    // The instruction sets that runs are built for, narrowest first. Runs take the widest build that the CPU and the
+    // OS support, chosen at construction.
+    enum class InstructionSet { Baseline, Avx, Avx512 };
+    static InstructionSet widestInstructionSet();
+#if defined(__x86_64__)
     struct Run; // the passes of the runs through the chain (processor_run.h)
     // The frames of a block through the chain; Flush is lanes::Flushes, whether the chain flushes its subnormal results
     // itself or the CPU does; Block is lanes::Pair, Two or Four.
     template <int Channels, typename Sample, int MeterMode, typename Flush, typename Block>
     void processFrames(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                        std::uint64_t count) noexcept;
-    // The instruction sets that runs are built for, narrowest first. Runs take the widest build that the CPU and the
-    // OS support, chosen at construction.
-    enum class InstructionSet { Baseline, Avx, Avx512 };
-    static InstructionSet widestInstructionSet();
     // processFrames for each channel count, meter mode and flush, built for one instruction set in a file of its own
     // (processor_run.h); meterMode as meterMode().
     template <InstructionSet Set> struct Build {
@@ -138,8 +150,7 @@ private:
                            const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                            std::uint64_t count) noexcept;
     };
-    static constexpr std::int32_t kModuleFadeLength = 3000;
-    static constexpr std::int32_t kLoFiFadeLength = 2000;
+#endif
 
     Parameters parameters_;
     double sampleRate_;

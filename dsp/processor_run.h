@@ -1,8 +1,11 @@
 #pragma once
 
-// The passes of the runs through the chain, and the dispatch to them, for one instruction set. Each build includes
-// this in a file of its own compiled with its set's flags (processor_baseline.cpp, processor_avx.cpp,
-// processor_avx512.cpp), so that every function in it, templates and lambdas included, is built for that set.
+// The optimised x86-64 build of the chain in dsp/processor_chain.cpp: pipelined runs of frames, for SSE2, AVX, AVX-512.
+// It must give exactly the chain's bits for every input, setting and block split; the processor tests compare them.
+//
+// The passes of the runs and the dispatch to them, for one instruction set. Each build includes this in a file of its
+// own compiled with its set's flags (processor_baseline.cpp, processor_avx.cpp, processor_avx512.cpp), so that every
+// function in it, templates and lambdas included, is built for that set.
 
 #include "dsp/channel_pair.h"
 #include "dsp/processor.h"
@@ -15,9 +18,6 @@
 namespace kt514 {
 
 namespace {
-
-constexpr double kLimitThreshold = 0.0316227766; // -30 dB
-constexpr double kLowestGainFactor = 0.0316227766;
 
 // A smoother whose next value equals its current one stays there until its target changes: ticking it
 // changes nothing. Runs in which no smoother moves (once the glides have ended, every run) skip the ticks;

@@ -2,6 +2,8 @@
 
 #include "plugin/component.h"
 
+#include "dsp/portable_math.h"
+
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <algorithm>
@@ -191,7 +193,7 @@ void Component::publishMeter() {
             decibels = 20.0 * std::max(needle, 0.0);
     } else {
         const double level = processor.state().levelMeter;
-        decibels = 20.0 * std::log10(level > 0.000001 ? level : 0.000001); // NaN reads as the floor
+        decibels = 20.0 * kt514::portable::log10(level > 0.000001 ? level : 0.000001); // NaN reads as the floor
     }
     const std::int32_t snapshotMode = bypassed && mode != 1 ? -1 : mode;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();

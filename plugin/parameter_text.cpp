@@ -1,5 +1,6 @@
 #include "plugin/parameter_text.h"
 
+#include "dsp/portable_math.h"
 #include "dsp/processor.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ const StyleText& styleText(TextStyle style) {
             double number = 0;
             if (!readEntry(text, unit, number))
                 return false;
-            value = std::pow(clamp01(number / 36.0), 1.0 / 1.2);
+            value = kt514::portable::pow(clamp01(number / 36.0), 1.0 / 1.2);
             return true;
         }};
     static const StyleText body{[](double v, char(&text)[64]) { showTenths(TextStyle::Body, v, text); }, rangeValue};

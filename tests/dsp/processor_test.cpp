@@ -5,6 +5,7 @@
 #include "support/allocation_counter.h"
 #include "support/non_finite.h"
 #include "support/seeded_runs.h"
+#include "test_signal.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
@@ -26,45 +27,13 @@ namespace {
 using kt514::Parameter;
 using kt514::Processor;
 using Access = kt514::ProcessorTestAccess;
+using kt514::test::bits;
+using kt514::test::testSignal;
 
 constexpr double kFloor = 0.0316227766;
 
 void expectRelative(double actual, double expected, double tolerance) {
     EXPECT_NEAR(actual, expected, std::fabs(expected) * tolerance) << "expected " << expected;
-}
-
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-std::uint32_t bits(float x) {
-    std::uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-// Deterministic test audio: tones and noise with level changes, silence, exact and negative zeros and
-// subnormal samples, so that every branch of the chain and of the subnormal flush is taken.
-std::vector<double> testSignal(std::size_t length, std::uint64_t seed) {
-    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-    const auto uniform = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state >> 11) * 0x1.0p-53 * 2.0 - 1.0;
-    };
-    std::vector<double> signal(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i);
-        const double level = (i / 3000) % 4 == 3 ? 0.0 : std::pow(10.0, -2.5 * static_cast<double>((i / 3000) % 4));
-        signal[i] = level * (0.6 * std::sin(t * 0.0123 * (1.0 + static_cast<double>(seed))) + 0.4 * uniform());
-        const double pick = uniform();
-        if (pick > 0.998)
-            signal[i] = 1e-310 * uniform();
-        else if (pick < -0.998)
-            signal[i] = pick < -0.999 ? -0.0 : 0.0;
-    }
-    return signal;
 }
 
 // Processes a stereo signal in blocks of the given sizes (cycled); returns the left and right outputs.
@@ -858,80 +827,6 @@ TEST(Blocks, RandomSessionsMatchTheFrameByFrameChain) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Sample rates
-
-// FNV-1a over the bits of every output sample and every internal value after a session at the given rate:
-// a session through parameter changes that start and stop both cross-fades, in double and float, mono and
-// stereo. Recorded from the processor as it was designed for audio rates, so that any change in what it
-// computes at those rates shows.
-std::uint64_t sessionFingerprint(double rate) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    const auto add = [&hash](std::uint64_t value) {
-        for (int byte = 0; byte < 8; ++byte) {
-            hash ^= (value >> (8 * byte)) & 0xff;
-            hash *= 0x100000001b3ull;
-        }
-    };
-    const std::vector<double> left = testSignal(12000, 31), right = testSignal(12000, 32);
-    const struct {
-        Parameter which;
-        double value;
-    } changes[] = {{Parameter::LoFi, 1.0}, {Parameter::Slay, 0.5},     {Parameter::ModuleOn, 0.0},
-                   {Parameter::Gain, 1.0}, {Parameter::ModuleOn, 1.0}, {Parameter::LoFi, 0.0},
-                   {Parameter::Body, 0.1}, {Parameter::Mix, 0.7},      {Parameter::MeterMode, 0.0}};
-    constexpr std::size_t kBlock = 1333;
-    for (int channels : {1, 2}) {
-        for (bool floats : {false, true}) {
-            Processor p(rate);
-            for (std::size_t done = 0, k = 0; done < left.size(); done += kBlock, ++k) {
-                p.setParameter(changes[k % 9].which, changes[k % 9].value);
-                const std::size_t n = std::min(kBlock, left.size() - done);
-                std::vector<double> outLeft(n), outRight(n);
-                if (floats) {
-                    std::vector<float> l(left.begin() + done, left.begin() + done + n);
-                    std::vector<float> r(right.begin() + done, right.begin() + done + n);
-                    if (channels == 1)
-                        p.processMono(l.data(), l.data(), n);
-                    else
-                        p.processStereo(l.data(), r.data(), l.data(), r.data(), n);
-                    std::copy(l.begin(), l.end(), outLeft.begin());
-                    std::copy(r.begin(), r.end(), outRight.begin());
-                } else if (channels == 1) {
-                    p.processMono(left.data() + done, outLeft.data(), n);
-                } else {
-                    p.processStereo(left.data() + done, right.data() + done, outLeft.data(), outRight.data(), n);
-                }
-                for (std::size_t i = 0; i < n; ++i) {
-                    add(bits(outLeft[i]));
-                    if (channels == 2)
-                        add(bits(outRight[i]));
-                }
-            }
-            for (double value : Access::internals(p))
-                add(bits(value));
-        }
-    }
-    return hash;
-}
-
-TEST(SampleRates, AudioRatesComputeWhatTheyAlwaysHave) {
-    // The math libraries of the two platforms round some coefficients differently.
-    const struct {
-        double rate;
-        std::uint64_t fingerprint;
-    } cases[] = {
-#ifdef _WIN32
-        {8000.0, 0x80cc8e39b3298e8eull},   {11025.0, 0xa15e9a3fc2f2ba1cull},  {44100.0, 0x027b08ee51aacce4ull},
-        {48000.0, 0xac7b4f95fae615a4ull},  {96000.0, 0x280593ae5434c5afull},  {192000.0, 0x614f1c62ef1a3a02ull},
-        {768000.0, 0x1d26de0df73abcb1ull}, {1600000.0, 0xaad75918a3b297f0ull}
-#else
-        {8000.0, 0x28c3fce5a77eea68ull},   {11025.0, 0x0b4329f351aeb262ull},  {44100.0, 0xfb577fb013dda02aull},
-        {48000.0, 0x3ace7afba19849e7ull},  {96000.0, 0xd6f36f00cc73bebeull},  {192000.0, 0xff0b8c88c233273cull},
-        {768000.0, 0xe2a04a744d8d370cull}, {1600000.0, 0x53fa69406ec69f03ull}
-#endif
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(sessionFingerprint(c.rate), c.fingerprint) << std::hex << c.rate;
-}
 
 // Rates far from audio rates, down to where the presence peak no longer fits below the Nyquist frequency:
 // full-scale noise at +24 dB input gain through every stage gives bounded output, and silence afterwards

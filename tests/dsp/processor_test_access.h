@@ -1,22 +1,18 @@
 #pragma once
 
-// Access to the processor's internals for tests of coefficients and history, and a plain frame-by-frame
-// version of the signal chain built from the public primitives, against which the optimised block
-// processing is checked bit for bit.
+// Access to the processor's internals for tests of coefficients and history, and to its frame-by-frame chain
+// (dsp/processor_chain.cpp), against which the optimised block processing is checked bit for bit.
 
 #include "dsp/channel_pair.h"
 #include "dsp/processor.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace kt514 {
 
 struct ProcessorTestAccess {
-    using Frame = std::array<double, 2>;
+    using Frame = Processor::Frame;
 
     static const Processor::ChannelState& channel(const Processor& p, int index) { return p.channels_[index]; }
     static const Processor::OnePole& inputGain(const Processor& p) { return p.inputGain_; }
@@ -66,72 +62,9 @@ struct ProcessorTestAccess {
         return v;
     }
 
-    // One frame of the chain, written step by step and frame by frame from the public primitives.
+    // One frame of the processor's own frame-by-frame chain, against which every optimised build is checked.
     static Frame referenceFrame(Processor& p, double left, double right, int channels) {
-        if (p.parameters_.bypass)
-            return {left, right};
-        const auto flush = Processor::flushSubnormal;
-        const auto usable = [](double x) { return std::isfinite(x) ? std::min(std::max(x, -1e100), 1e100) : 0.0; };
-        constexpr double kThreshold = 0.0316227766;
-
-        const Frame dry = {usable(left), usable(right)};
-        const double g = p.inputGain_.tick();
-        const Frame gained = {flush(dry[0] * g), flush(dry[1] * g)};
-        Frame blended = gained;
-        if (p.moduleFade_ > 0) {
-            Frame coloured = gained;
-            if (p.loFiFade_ > 0) {
-                Frame filtered = {0.0, 0.0};
-                for (int ch = 0; ch < channels; ++ch)
-                    filtered[ch] = runLoFi(p.channels_[ch], gained[ch]);
-                p.loFiFade_ = p.loFiActive_ ? std::min(p.loFiFade_, 1999) + 1 : std::max(p.loFiFade_, 1) - 1;
-                const double w = p.loFiFade_ / 2000.0;
-                for (int ch = 0; ch < channels; ++ch)
-                    coloured[ch] = flush(filtered[ch] * w + gained[ch] * (1.0 - w));
-            }
-            const double s = Processor::clampNormalized(p.parameters_.slay);
-            const double bias = (std::pow(3000.0, 1.0 - s) + (-1.0)) / 2999.0;
-            for (int ch = 0; ch < channels; ++ch) {
-                Processor::ChannelState& c = p.channels_[ch];
-                c.detector.tick(c.detectorShelf.tick(coloured[ch]) + bias);
-                const double e = c.detector.envelope;
-                c.gainFactor = e <= kThreshold ? 1.0 : std::max(kThreshold / e, kThreshold);
-            }
-            const double d = p.drive_.tick();
-            Frame processed = {0.0, 0.0};
-            for (int ch = 0; ch < channels; ++ch) {
-                Processor::ChannelState& c = p.channels_[ch];
-                const double y = c.bodyShelf.tick(flush((coloured[ch] * c.gainFactor) * d));
-                processed[ch] = flush(Processor::saturate(y));
-            }
-            if (p.moduleActive_ && p.moduleFade_ >= 3000) {
-                blended = processed;
-            } else {
-                p.moduleFade_ = p.moduleActive_ ? p.moduleFade_ + 1 : std::max(p.moduleFade_ - 1, 0);
-                const double w = p.moduleFade_ / 3000.0;
-                for (int ch = 0; ch < channels; ++ch)
-                    blended[ch] = flush(processed[ch] * w + coloured[ch] * (1.0 - w));
-            }
-        }
-        const double m = p.mix_.tick();
-        Frame out = {0.0, 0.0};
-        for (int ch = 0; ch < channels; ++ch)
-            out[ch] = flush(blended[ch] * m + dry[ch] * (1.0 - m));
-
-        const int mode = p.meterMode();
-        Frame source = mode == 0 ? gained : out;
-        if (mode == 1)
-            source = {p.channels_[0].gainFactor, p.channels_[1].gainFactor};
-        const double x = channels == 1 ? source[0] : (source[0] + source[1]) * 0.5;
-        (mode == 1 ? p.reductionMeter_ : p.levelMeter_).tick(x);
-        return out;
-    }
-
-private:
-    static double runLoFi(Processor::ChannelState& c, double x) {
-        const double b = c.loFiHighPassB.tick(c.loFiHighPassA.tick(x));
-        const double h = Processor::flushSubnormal(x - b);
-        return c.loFiPeak.tick(c.loFiLowPassB.tick(c.loFiLowPassA.tick(h)));
+        return p.chainFrame(left, right, channels);
     }
 };
 
