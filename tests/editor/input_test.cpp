@@ -204,7 +204,11 @@ TEST_P(EditorInput, WheelSteps) {
          {{kDrive, 80, false, kSlayId, 0.5}, {kMix, 40, false, kMixId, 0.6}}},
         {"locked clamps at the top", true, kSlayId, 1.0, {{kDrive, 120, false, kSlayId, 1.0}}},
         {"locked BODY", true, kBodyId, 0.5, {{{260, 494}, 120, false, kBodyId, 0.6}}},
-        {"locked MIX onto a detent that a float cannot hold", true, kMixId, 0.6, {{kMix, 120, false, kMixId, 0.7}}},
+        {"locked MIX onto a detent that a float cannot hold",
+         true,
+         kMixId,
+         0.5,
+         {{kMix, 120, false, kMixId, 0.6}, {kMix, 120, false, kMixId, 0.7}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -73,6 +73,8 @@ tresult PLUGIN_API KeepingHandler::performEdit(ParamID id, ParamValue value) {
 }
 
 ::testing::AssertionResult KeepingHandler::textsAgree(ParamID id) const {
+    if (!parameterRow(id).readout)
+        return ::testing::AssertionSuccess(); // the editor shows no text for it
     String128 text{};
     if (controller->getParamStringByValue(id, values.at(id), text) != kResultTrue)
         return ::testing::AssertionFailure() << "no text for parameter " << id;

@@ -40,7 +40,8 @@ public:
 
     // The host's view holds what the controller reports, to the host's precision.
     ::testing::AssertionResult agrees() const;
-    // The host's text of its value and the editor's readout of the controller's show the same number.
+    // The host's text of its value and the editor's readout of the controller's show the same number
+    // (for a parameter the editor shows as text).
     ::testing::AssertionResult textsAgree(Steinberg::Vst::ParamID id) const;
 
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
