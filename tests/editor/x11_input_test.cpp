@@ -130,8 +130,9 @@ TEST_P(X11Input, ResetsToTheDefaultValue) {
         }
         EXPECT_TRUE(sameCalls(calls(), c.expected, tolerance()));
         // The editor resets to what the host resets to.
-        if (c.id != kLoFiId)
+        if (c.id != kLoFiId) {
             EXPECT_NEAR(value(c.id), handler.advertisedDefault(c.id), tolerance());
+        }
         EXPECT_TRUE(handler.textsAgree(c.id));
     }
 }

@@ -163,10 +163,7 @@ TEST(X11StrictEmbedder, RefusesAChildWithoutEmbedInfoOrAlreadyMapped) {
             xcb_map_window(connection, child);
         host.settle();
         EXPECT_EQ(host.embedder.refusal(), c.refusal);
-        if (c.info)
-            EXPECT_TRUE(host.mappedSoon(child));
-        else
-            EXPECT_FALSE(host.mapped(child));
+        EXPECT_EQ(c.info ? host.mappedSoon(child) : host.mapped(child), c.info);
     }
 }
 
