@@ -1,6 +1,7 @@
 #include "design/manual_detent.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace norvel::design {
@@ -11,6 +12,17 @@ double clamp01(double value) {
     return value > 1.0 ? 1.0 : value;
 }
 
+namespace {
+
+// Whether the host's value is the one handed out, as far as the host's precision tells: a host that keeps
+// values as single-precision floats hands back the nearest float or one cut toward zero, at most one float
+// step (FLT_EPSILON relative) away. Anyone who really moved the value moved it farther.
+bool heldByHost(double current, double handedOut) {
+    return std::fabs(current - handedOut) <= handedOut * FLT_EPSILON;
+}
+
+} // namespace
+
 double ManualDetent::drag(double current, double delta, bool fine) {
     const double c = clamp01(current);
     if (delta == 0.0 || !std::isfinite(delta))
@@ -18,7 +30,7 @@ double ManualDetent::drag(double current, double delta, bool fine) {
 
     // While the host still holds what we handed out, continue from the hidden position so that
     // small steps add up across a detent; anything else moved the value, so restart from it.
-    const double base = engaged && c == last ? raw : c;
+    const double base = engaged && heldByHost(c, last) ? raw : c;
     const double step = fine ? 0.0005 : 0.005;
     raw = clamp01(base + delta * step);
 

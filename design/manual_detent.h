@@ -5,7 +5,8 @@
 //
 // At the start of a gesture set raw and last to clamp01 of the parameter's value; after each
 // drag, set last to clamp01 of the value the host then reports. While the host keeps the snapped
-// value, raw carries the motion underneath it, so slow drags still cross detents.
+// value, raw carries the motion underneath it, so slow drags still cross detents; a host that keeps
+// it as a float, and hands back the nearest float, still keeps it.
 
 namespace norvel::design {
 

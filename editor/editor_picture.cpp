@@ -68,16 +68,10 @@ bool sameValue(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// A control's value in its units, as the parameter table formats it for the editor.
-void readoutText(ParamID id, double value, wchar_t (&text)[64]) {
-    const ParameterRow& row = parameterRow(id);
-    std::swprintf(text, 64, row.readout, displayNumber(row.style, value));
-}
-
 bool sameReadout(ParamID id, double a, double b) {
     wchar_t textA[64], textB[64];
-    readoutText(id, a, textA);
-    readoutText(id, b, textB);
+    readoutText(parameterRow(id), a, textA);
+    readoutText(parameterRow(id), b, textB);
     return std::wcscmp(textA, textB) == 0;
 }
 
@@ -90,7 +84,7 @@ bool sameMeterReadout(const MeterReading& a, const MeterReading& b) {
 
 void drawReadout(Canvas& c, ParamID id, double value, const Region& rect) {
     wchar_t text[64];
-    readoutText(id, value, text);
+    readoutText(parameterRow(id), value, text);
     drawText(c, text, rectOf(rect), 19, valueColor, true, false);
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string_view>
 
 namespace kt514::vst3 {
@@ -108,11 +109,9 @@ const StyleText& styleText(TextStyle style) {
     static const StyleText slay{[](double v, char(&text)[64]) { showTenths(TextStyle::Slay, v, text); }, rangeValue};
     static const StyleText inputGain{[](double v, char(&text)[64]) { showTenths(TextStyle::InputGain, v, text); },
                                      rangeValue};
-    static const StyleText mix{[](double v, char(&text)[64]) {
-                                   std::snprintf(text, sizeof text, "%d",
-                                                 static_cast<int>(displayNumber(TextStyle::Mix, v)));
-                               },
-                               rangeValue};
+    static const StyleText mix{
+        [](double v, char(&text)[64]) { std::snprintf(text, sizeof text, "%.0f", displayNumber(TextStyle::Mix, v)); },
+        rangeValue};
     static const StyleText onOff{
         [](double v, char(&text)[64]) { std::snprintf(text, sizeof text, "%s", v >= 0.5 ? "on" : "off"); },
         [](const ParameterRow& row, std::string_view text, std::string_view unit, double& value) {
@@ -174,6 +173,10 @@ double displayNumber(TextStyle style, double normalized) {
 void valueText(TextStyle style, double normalized, char (&text)[64]) {
     text[0] = 0;
     styleText(style).show(clamp01(normalized), text);
+}
+
+void readoutText(const ParameterRow& row, double normalized, wchar_t (&text)[64]) {
+    std::swprintf(text, 64, row.readout, displayNumber(row.style, normalized));
 }
 
 bool textValue(const ParameterRow& row, const TChar* text, double& value) {

@@ -1,7 +1,8 @@
 #pragma once
 // The text of a parameter value, both ways, by the parameter's text style. The host's text carries no
-// units (the host shows them from the parameter information); the editor prints displayNumber with its
-// own format from the table.
+// units (the host shows them from the parameter information); the editor's readout carries them, in its
+// own format from the table. Both round the same number to their last digit, so that a host and the
+// editor never disagree on a value (a host that keeps values as floats included).
 
 #include "plugin/parameters.h"
 
@@ -11,8 +12,11 @@ namespace kt514::vst3 {
 // Input Gain, v * 100 % for Slay and Mix; 0 for the styles that show words. v is clamp01 of the value.
 double displayNumber(TextStyle style, double normalized);
 
-// "27.0", "28" (Mix, truncated), "on" / "off", "In" / "Gain Reduction" / "Out"; empty for TextStyle::None.
+// "27.0", "59" (Mix), "on" / "off", "In" / "Gain Reduction" / "Out"; empty for TextStyle::None.
 void valueText(TextStyle style, double normalized, char (&text)[64]);
+
+// The editor's readout of a row that has one: "27.0 dB", "59%".
+void readoutText(const ParameterRow& row, double normalized, wchar_t (&text)[64]);
 
 // Typed text back to the parameter's normalized value. Accepts the whole text only as spaces, a plain
 // decimal number (a sign, digits, at most one decimal point or comma), spaces, and then nothing or the

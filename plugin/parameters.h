@@ -58,8 +58,8 @@ constexpr Steinberg::int32 kIsBypass = 1 << 16;
 constexpr Steinberg::int32 kList = kCanAutomate | kIsList;
 } // namespace flags
 
-// Module On's information default is off while a new instance runs with it on: a host's
-// reset-to-default switches the module off.
+// A host resets a parameter to its information default and may show it before the plug-in reports
+// anything, so each information default is what a new instance runs with.
 constexpr ParameterRow kParameters[] = {
     {kPresetId, STR16("Preset"), nullptr, 0, 1, 0, 0, 1, flags::kIsProgramChange, TextStyle::None, nullptr, nullptr},
     {kBypassId, STR16("Bypass"), nullptr, 0, 1, 0, 0, 1, flags::kList | flags::kIsBypass, TextStyle::None, nullptr,
@@ -70,7 +70,7 @@ constexpr ParameterRow kParameters[] = {
      TextStyle::Body, L"BODY", L"%.1f dB"},
     {kSlayId, STR16("Slay"), STR16("%"), 0, 100, 100, 1, 0, flags::kCanAutomate, TextStyle::Slay, L"DRIVE", L"%.0f%%"},
     {kLoFiId, STR16("LoFi"), nullptr, 0, 1, 0, 0, 1, flags::kList, TextStyle::Switch, L"LO-FI", nullptr},
-    {kModuleOnId, STR16("Module On"), nullptr, 0, 1, 0, 1, 1, flags::kList, TextStyle::Switch, nullptr, nullptr},
+    {kModuleOnId, STR16("Module On"), nullptr, 0, 1, 1, 1, 1, flags::kList, TextStyle::Switch, nullptr, nullptr},
     {kMixId, STR16("Mix"), STR16(" %"), 0, 100, 100, 1, 0, flags::kCanAutomate, TextStyle::Mix, L"MIX", L"%.0f%%"},
     {kInputGainId, STR16("Input Gain"), STR16(" dB"), -96, 24, 0, 0.8, 0, flags::kCanAutomate, TextStyle::InputGain,
      L"INPUT", L"%.1f dB"},

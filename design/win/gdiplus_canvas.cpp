@@ -1,6 +1,7 @@
 #include "design/win/gdiplus_canvas.h"
 
 #include <memory>
+#include <optional>
 
 using namespace Gdiplus;
 
@@ -56,9 +57,44 @@ private:
     std::unique_ptr<Gdiplus::Pen> pen_;
 };
 
-const wchar_t* familyName(const Font& font) {
-    return font.face == Face::Light ? L"Segoe UI Light" : L"Segoe UI";
-}
+// The family a face is drawn in. Where a family is missing (a Wine prefix without the Windows UI fonts, as
+// when the plug-in runs through a Wine bridge) one of the same weight stands in, so that every text is
+// drawn: the same cut of Open Sans, which Linux systems commonly carry and Wine shows to Windows programs,
+// and else GDI+'s generic sans serif (which a bare Wine prefix may lack).
+class FaceFamily {
+public:
+    explicit FaceFamily(const Font& font) {
+        const bool found = font.face == Face::Light ? use(L"Segoe UI Light") || use(L"Open Sans Light")
+                                                    : use(L"Segoe UI") || use(L"Open Sans");
+        if (!found)
+            family_.emplace(genericSansSerif().name);
+    }
+    const FontFamily* get() const { return &*family_; }
+
+private:
+    bool use(const wchar_t* name) {
+        family_.emplace(name);
+        if (!family_->IsAvailable())
+            family_.reset();
+        return family_.has_value();
+    }
+
+    struct Name {
+        WCHAR name[LF_FACESIZE] = L"";
+    };
+    // By name: GDI+'s cached generic family object would outlive the GDI+ shut-down of a closing view.
+    static Name genericSansSerif() {
+        Name name;
+        GpFontFamily* family = nullptr;
+        if (DllExports::GdipGetGenericFontFamilySansSerif(&family) == Ok) {
+            DllExports::GdipGetFamilyName(family, name.name, LANG_NEUTRAL);
+            DllExports::GdipDeleteFontFamily(family);
+        }
+        return name;
+    }
+
+    std::optional<FontFamily> family_;
+};
 
 INT style(const Font& font) {
     return font.bold ? FontStyleBold : FontStyleRegular;
@@ -89,9 +125,9 @@ void build(GraphicsPath& out, const Path& path) {
             out.AddBezier(s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y, s.p[3].x, s.p[3].y);
             break;
         case Path::Kind::Text: {
-            FontFamily family(familyName(s.font));
+            const FaceFamily family(s.font);
             const NearFormat format;
-            out.AddString(s.text, -1, &family, style(s.font), s.font.size, PointF(0.0f, 0.0f), &format);
+            out.AddString(s.text, -1, family.get(), style(s.font), s.font.size, PointF(0.0f, 0.0f), &format);
             break;
         }
         case Path::Kind::Close:
@@ -184,9 +220,8 @@ void GdiplusCanvas::drawPath(const design::Pen& pen, const Path& path) {
 }
 
 void GdiplusCanvas::drawText(const wchar_t* text, int length, const Font& font, const Rect& rect, Argb color) {
-    // No fallback family: a missing face leaves the text undrawn rather than drawn in a stranger.
-    FontFamily family(familyName(font));
-    Gdiplus::Font f(&family, font.size, style(font), UnitPixel);
+    const FaceFamily family(font);
+    Gdiplus::Font f(family.get(), font.size, style(font), UnitPixel);
     StringFormat format(StringFormatFlagsNoWrap);
     format.SetAlignment(StringAlignmentCenter);
     format.SetLineAlignment(StringAlignmentCenter);
@@ -196,16 +231,16 @@ void GdiplusCanvas::drawText(const wchar_t* text, int length, const Font& font, 
 }
 
 void GdiplusCanvas::drawTextAt(const wchar_t* text, int length, const Font& font, Point at, Argb color) {
-    FontFamily family(familyName(font));
-    Gdiplus::Font f(&family, font.size, style(font), UnitPixel);
+    const FaceFamily family(font);
+    Gdiplus::Font f(family.get(), font.size, style(font), UnitPixel);
     const NearFormat format;
     SolidBrush brush{Color(color)};
     g_.DrawString(text, length, &f, toPoint(at), &format, &brush);
 }
 
 float GdiplusCanvas::textWidth(const wchar_t* text, int length, const Font& font) {
-    FontFamily family(familyName(font));
-    Gdiplus::Font f(&family, font.size, style(font), UnitPixel);
+    const FaceFamily family(font);
+    Gdiplus::Font f(family.get(), font.size, style(font), UnitPixel);
     const NearFormat format;
     RectF box;
     g_.MeasureString(text, length, &f, PointF(0.0f, 0.0f), &format, &box);

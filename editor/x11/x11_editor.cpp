@@ -4,6 +4,14 @@
 // thread and runs no thread of its own. Each time it brings its frame up to what the plug-in shows
 // and sends the window only the pixels that changed (at rest, none) and those the server asks for.
 // Pointer events become the same EditorInput calls as the Windows window procedure's messages.
+//
+// The window is an XEmbed client: it is created unmapped, carrying _XEMBED_INFO (version 0, not
+// mapped) from the very request batch that creates it, because an XEmbed embedder looks at a new
+// child once and refuses one without that property or already mapped, then maps it itself. Hosts
+// that do not speak XEmbed never map it: where nobody watches the parent for new children it shows
+// itself at once, and it also shows itself when the embedder announces itself without mapping it,
+// when _XEMBED_INFO is set to mapped (by the host or by us), or when nobody has mapped it within a
+// few repaint ticks.
 
 #include "editor/editor.h"
 
@@ -32,6 +40,24 @@ constexpr Linux::TimerInterval kRepaintMs = 40;
 constexpr xcb_button_t kLeftButton = 1, kRightButton = 3, kWheelUp = 4, kWheelDown = 5;
 constexpr int kWheelNotch = 120;                // Windows' wheel units, which the input logic counts in
 constexpr std::uint16_t kLeftPointerGlyph = 68; // the standard arrow of the cursor font
+
+// XEmbed: _XEMBED_INFO's flag and the embedder's message that announces it.
+constexpr std::uint32_t kXEmbedMapped = 1;
+constexpr std::uint32_t kXEmbedEmbeddedNotify = 0;
+// Repaint ticks an unmapped window waits for an embedder before it shows itself: well after a host has
+// handled the window's creation, which it sees in the first batch of events after attached returns.
+constexpr int kEmbedderPatienceTicks = 5;
+
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* connection, const char* name) {
+    return xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+}
+
+xcb_atom_t atomOf(xcb_connection_t* connection, xcb_intern_atom_cookie_t asked) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, asked, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
 
 xcb_screen_t* screenOf(xcb_connection_t* connection, int number) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -113,7 +139,11 @@ public:
 
     // ITimerHandler: the repaint tick.
     // Events that a reply brought along wait in the queue; the socket itself is the descriptor's.
-    void PLUGIN_API onTimer() override { handleEvents(xcb_poll_for_queued_event); }
+    void PLUGIN_API onTimer() override {
+        if (window && !shown && ++unshownTicks >= kEmbedderPatienceTicks)
+            show(); // a host that watches its window but embeds without XEmbed
+        handleEvents(xcb_poll_for_queued_event);
+    }
 
 private:
     // Connects, creates the window in `parent` and joins the host's run loop; false on failure.
@@ -121,6 +151,13 @@ private:
         int screenNumber = 0;
         connection = xcb_connect(nullptr, &screenNumber);
         if (xcb_connection_has_error(connection))
+            return false;
+        // The first of two waits for the server; the window's requests need these atoms.
+        const xcb_intern_atom_cookie_t infoAtom = askAtom(connection, "_XEMBED_INFO");
+        const xcb_intern_atom_cookie_t messageAtom = askAtom(connection, "_XEMBED");
+        embedInfoAtom = atomOf(connection, infoAtom);
+        embedMessageAtom = atomOf(connection, messageAtom);
+        if (embedInfoAtom == XCB_ATOM_NONE || embedMessageAtom == XCB_ATOM_NONE)
             return false;
         const xcb_screen_t* screen = screenOf(connection, screenNumber);
         if (!screen || !takesFramePixels(connection, *screen))
@@ -134,29 +171,41 @@ private:
 
         window = xcb_generate_id(connection);
         // No background: the server leaves the window's pixels alone until the view paints them.
-        const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0,
-                                        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
-                                            XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                                            XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
-                                            XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                                        screen->default_colormap, arrow};
+        const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                     XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                     XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                     XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, events, screen->default_colormap, arrow};
         const xcb_void_cookie_t created = xcb_create_window_checked(
             connection, screen->root_depth, window, parent, 0, 0, static_cast<std::uint16_t>(rect.getWidth()),
             static_cast<std::uint16_t>(rect.getHeight()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
             XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP | XCB_CW_CURSOR, values);
+        setEmbedInfo(0);
+        // Property changes only from now on: one to _XEMBED_INFO comes from the host.
+        const std::uint32_t withProperties = events | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &withProperties);
         xcb_free_cursor(connection, arrow);
         xcb_close_font(connection, cursorFont);
         showLock(input.locked());
-        xcb_map_window(connection, window);
         gc = xcb_generate_id(connection);
         xcb_create_gc(connection, gc, window, 0, nullptr);
         depth = screen->root_depth;
-        // Waits for the server once, so that the window is there when attached returns; a parent
-        // that does not exist on this display means no view.
+        const auto parentAttributes = xcb_get_window_attributes(connection, parent);
+        // Waits for the server again, so that the window is there when attached returns; a parent
+        // that does not exist on this display means no view. Nobody watching the parent for new
+        // children means no embedder will map the window.
         if (xcb_generic_error_t* error = xcb_request_check(connection, created)) {
             std::free(error);
             window = 0;
             return false;
+        }
+        xcb_get_window_attributes_reply_t* watched =
+            xcb_get_window_attributes_reply(connection, parentAttributes, nullptr);
+        const bool embedderMayWatch = !watched || (watched->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+        std::free(watched);
+        if (!embedderMayWatch) {
+            show();
+            xcb_flush(connection);
         }
 
         if (runLoop->registerEventHandler(this, xcb_get_file_descriptor(connection)) != kResultTrue)
@@ -192,6 +241,31 @@ private:
         connection = nullptr;
         window = 0;
         grabbed = false;
+        shown = false;
+        unshownTicks = 0;
+    }
+
+    // _XEMBED_INFO: protocol version 0 and the flags.
+    void setEmbedInfo(std::uint32_t flags) {
+        const std::uint32_t info[] = {0, flags};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, embedInfoAtom, embedInfoAtom, 32, 2, info);
+    }
+
+    // Asks an embedder to map the window and maps it, for the hosts that leave that to the view.
+    void show() {
+        setEmbedInfo(kXEmbedMapped);
+        xcb_map_window(connection, window);
+        shown = true;
+    }
+
+    // Whether _XEMBED_INFO now says mapped. Waits for the server: a host rewrites it at most once or twice.
+    bool embedInfoSaysMapped() {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, embedInfoAtom, embedInfoAtom, 0, 2), nullptr);
+        const bool mapped = reply && reply->format == 32 && xcb_get_property_value_length(reply) == 8 &&
+                            (static_cast<const std::uint32_t*>(xcb_get_property_value(reply))[1] & kXEmbedMapped);
+        std::free(reply);
+        return mapped;
     }
 
     // The events `next` gives, then what they changed on screen. Never waits for the server.
@@ -259,6 +333,24 @@ private:
             const auto& crossing = reinterpret_cast<const xcb_enter_notify_event_t&>(event);
             if (crossing.mode == XCB_NOTIFY_MODE_UNGRAB || !(crossing.state & XCB_BUTTON_MASK_1))
                 endDrag();
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+            shown |= reinterpret_cast<const xcb_map_notify_event_t&>(event).window == window;
+            break;
+        case XCB_CLIENT_MESSAGE: {
+            // An embedder that leaves the mapping to its client (as XEmbed allows) says so by embedding it.
+            const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+            if (message.type == embedMessageAtom && message.format == 32 &&
+                message.data.data32[1] == kXEmbedEmbeddedNotify && !shown)
+                show();
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (property.atom == embedInfoAtom && property.state == XCB_PROPERTY_NEW_VALUE && !shown &&
+                embedInfoSaysMapped())
+                show();
             break;
         }
         case XCB_DESTROY_NOTIFY:
@@ -348,6 +440,9 @@ private:
     xcb_window_t window = 0;
     xcb_gcontext_t gc = 0;
     std::uint8_t depth = 24;
+    xcb_atom_t embedInfoAtom = XCB_ATOM_NONE, embedMessageAtom = XCB_ATOM_NONE;
+    bool shown = false;   // mapped by the host or by the view
+    int unshownTicks = 0; // repaint ticks spent waiting for an embedder to map the window
     bool grabbed = false;
     PixelRect exposed; // asked for by the server, not yet sent
     DoubleClick clicks;

@@ -93,6 +93,66 @@ TEST(ManualDetent, SmallStepsAccumulateAcrossDetents) {
     }
 }
 
+// Hosts that keep values in single precision hand back the nearest float below or above what the drag
+// set, or one cut toward zero; the hidden position must survive that, or a slow drag stalls on the first
+// detent that a float cannot hold exactly. Each move: the drag sets a value, the component reports it,
+// and before the next move the host writes back what it keeps.
+TEST(ManualDetent, SlowDragsCrossDetentsWhateverPrecisionTheHostKeeps) {
+    const struct {
+        const char* what;
+        double (*keep)(double);
+    } hosts[] = {
+        {"double", [](double v) { return v; }},
+        {"nearest float", [](double v) { return double(static_cast<float>(v)); }},
+        {"float cut toward zero",
+         [](double v) {
+             const float f = static_cast<float>(v);
+             return double(f) > v ? double(std::nextafter(f, 0.0f)) : double(f);
+         }},
+    };
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.what);
+        // GAIN from its default, 27.0 dB, 40 pixels up one at a time: 0.2 of travel reaches the top detent.
+        const double start = host.keep(0.7868361902876972);
+        ManualDetent d{true, start, start};
+        double kept = start;
+        for (int pixel = 0; pixel < 40; ++pixel) {
+            const double set = d.drag(kept, 1.0, false);
+            d.last = set;
+            kept = host.keep(set);
+        }
+        EXPECT_EQ(kept, 1.0);
+        // Down again in fine mode: every tenth on the way, at 100 pixels and then every 200.
+        int crossed = 0;
+        double previous = 1.0;
+        for (int pixel = 0; pixel < 1750; ++pixel) {
+            const double set = d.drag(kept, -1.0, true);
+            crossed += set != previous;
+            previous = d.last = set;
+            kept = host.keep(set);
+        }
+        EXPECT_EQ(crossed, 9);
+        EXPECT_EQ(kept, host.keep(0.1));
+    }
+}
+
+// A value that differs from the one handed out by more than a float can round is someone else's: the
+// drag restarts from it.
+TEST(ManualDetent, AMovedValueIsNoticedAtAnyPrecision) {
+    const float nearest = 0.4f;
+    const double moved[] = {std::nextafter(std::nextafter(nearest, 1.0f), 1.0f),
+                            std::nextafter(std::nextafter(nearest, 0.0f), 0.0f), 0.4 + 1e-6, 0.4 - 1e-6, 0.41};
+    for (const double current : moved) {
+        ManualDetent d{true, 0.44, 0.4};
+        EXPECT_EQ(d.drag(current, 2.0, false), 0.4) << current;
+        EXPECT_EQ(d.raw, clamp01(current + 0.01)) << current;
+    }
+    for (const double kept : {double(nearest), double(std::nextafter(nearest, 0.0f)), 0.4}) {
+        ManualDetent d{true, 0.46, 0.4};
+        EXPECT_EQ(d.drag(kept, 2.0, false), 0.5) << kept;
+    }
+}
+
 TEST(ManualDetent, Clamp01) {
     const struct {
         double in, out;

@@ -136,12 +136,15 @@ void EditorTest::TearDown() {
 }
 
 void EditorTest::press(int x, int y) {
+    handler.beforeInput();
     SendMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
 }
 void EditorTest::move(int x, int y) {
+    handler.beforeInput();
     SendMessageW(child, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
 }
 void EditorTest::release(int x, int y) {
+    handler.beforeInput();
     SendMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 void EditorTest::click(int x, int y) {
@@ -150,10 +153,12 @@ void EditorTest::click(int x, int y) {
 }
 void EditorTest::doubleClick(int x, int y) {
     click(x, y);
+    handler.beforeInput();
     SendMessageW(child, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
     release(x, y);
 }
 void EditorTest::wheel(int x, int y, int delta) {
+    handler.beforeInput();
     POINT p{x, y};
     ClientToScreen(child, &p);
     SendMessageW(child, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))),

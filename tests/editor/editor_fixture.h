@@ -74,7 +74,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Mouse input in client pixels, sent to the editor's window.
+    // Mouse input in client pixels, sent to the editor's window; before each message the host may write
+    // its values back (handler.beforeInput).
     void press(int x, int y);
     void move(int x, int y);
     void release(int x, int y);

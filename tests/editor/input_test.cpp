@@ -10,8 +10,11 @@ namespace {
 constexpr wchar_t kLockedText[] = L"Norvel VarnTesk; manual detents locked";
 constexpr wchar_t kUnlockedText[] = L"Norvel VarnTesk; manual detents unlocked";
 
-class EditorInput : public EditorTest {
+// Each test runs with each way a host keeps the values.
+class EditorInput : public EditorTest, public ::testing::WithParamInterface<HostValues> {
 protected:
+    EditorInput() { hostValues = GetParam(); }
+    double tolerance() const { return handler.tolerance(); }
     bool locked() { return windowText(child) == kLockedText; }
     // Sets the lock; toggling it also clears any wheel motion left over.
     void setLocked(bool on) {
@@ -22,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(EditorInput, LockTogglesDetentsAndTheWindowTextWithoutAnEdit) {
+TEST_P(EditorInput, LockTogglesDetentsAndTheWindowTextWithoutAnEdit) {
     bool expectLocked = true;
     for (const LockClick& c : kLockClicks) {
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
@@ -36,7 +39,7 @@ TEST_F(EditorInput, LockTogglesDetentsAndTheWindowTextWithoutAnEdit) {
     EXPECT_TRUE(calls().empty()) << calls();
 }
 
-TEST_F(EditorInput, ButtonsSendOneCompleteGestureEach) {
+TEST_P(EditorInput, ButtonsSendOneCompleteGestureEach) {
     for (const ButtonCase& c : kButtonCases) {
         SCOPED_TRACE(c.what);
         setValue(c.id, c.before);
@@ -48,7 +51,7 @@ TEST_F(EditorInput, ButtonsSendOneCompleteGestureEach) {
     }
 }
 
-TEST_F(EditorInput, DoubleClickOnLoFiTogglesTwice) {
+TEST_P(EditorInput, DoubleClickOnLoFiTogglesTwice) {
     doubleClick(100, 660);
     EXPECT_TRUE(sameCalls(calls(), {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId), begin(kLoFiId),
                                     perform(kLoFiId, 0.0), end(kLoFiId)}));
@@ -56,7 +59,7 @@ TEST_F(EditorInput, DoubleClickOnLoFiTogglesTwice) {
 }
 
 // Each move reports the value the component holds; release ends the gesture.
-TEST_F(EditorInput, KnobDrags) {
+TEST_P(EditorInput, KnobDrags) {
     for (const KnobDragCase& c : kKnobDragCases) {
         SCOPED_TRACE(c.what);
         setLocked(c.locked);
@@ -74,17 +77,18 @@ TEST_F(EditorInput, KnobDrags) {
         holdKeys({});
         release(c.at.x, y);
         expected.push_back(end(c.id));
-        EXPECT_TRUE(sameCalls(calls(), expected));
+        EXPECT_TRUE(sameCalls(calls(), expected, tolerance()));
         EXPECT_EQ(GetCapture(), nullptr);
         // Moves after the release edit nothing.
         move(c.at.x, y - 50);
         EXPECT_EQ(calls().size(), expected.size());
-        EXPECT_NEAR(value(c.id), c.moves.back().value, 1e-12);
+        EXPECT_NEAR(value(c.id), c.moves.back().value, tolerance());
+        EXPECT_TRUE(handler.textsAgree(c.id));
         calls().clear();
     }
 }
 
-TEST_F(EditorInput, BodyThumbJumpsToThePressAndFollowsHorizontally) {
+TEST_P(EditorInput, BodyThumbJumpsToThePressAndFollowsHorizontally) {
     for (const BodyDragCase& c : kBodyDragCases) {
         SCOPED_TRACE(c.what);
         setLocked(c.locked);
@@ -111,7 +115,7 @@ TEST_F(EditorInput, BodyThumbJumpsToThePressAndFollowsHorizontally) {
                                     perform(kBodyId, 0.5), end(kBodyId)}));
 }
 
-TEST_F(EditorInput, ResetsToTheDefaultValue) {
+TEST_P(EditorInput, ResetsToTheDefaultValue) {
     for (const ResetCase& c : kResetCases) {
         SCOPED_TRACE(c.what);
         setValue(c.id, 0.2);
@@ -129,11 +133,29 @@ TEST_F(EditorInput, ResetsToTheDefaultValue) {
             doubleClick(c.at.x, c.at.y);
             move(c.at.x + 40, c.at.y - 40);
         }
-        EXPECT_TRUE(sameCalls(calls(), c.expected));
+        EXPECT_TRUE(sameCalls(calls(), c.expected, tolerance()));
+        // The editor resets to what the host resets to.
+        if (c.id != kLoFiId) {
+            EXPECT_NEAR(value(c.id), handler.advertisedDefault(c.id), tolerance());
+        }
+        EXPECT_TRUE(handler.textsAgree(c.id));
     }
 }
 
-TEST_F(EditorInput, WheelSteps) {
+// The same slow drag from 27.0 dB, 40 one-pixel moves up, must reach 36.0 dB whatever the host keeps.
+TEST_P(EditorInput, SlowGainDragReachesTheTop) {
+    press(kGain.x, kGain.y);
+    for (int dy = 1; dy <= 40; ++dy)
+        move(kGain.x, kGain.y - dy);
+    release(kGain.x, kGain.y - 40);
+    EXPECT_EQ(value(kGainId), 1.0);
+    String128 text{};
+    component->getParamStringByValue(kGainId, handler.kept(kGainId), text);
+    EXPECT_EQ(narrow(text), "36.0");
+    EXPECT_TRUE(handler.textsAgree(kGainId));
+}
+
+TEST_P(EditorInput, WheelSteps) {
     struct Step {
         Point at;
         int delta;
@@ -183,6 +205,11 @@ TEST_F(EditorInput, WheelSteps) {
          {{kDrive, 80, false, kSlayId, 0.5}, {kMix, 40, false, kMixId, 0.6}}},
         {"locked clamps at the top", true, kSlayId, 1.0, {{kDrive, 120, false, kSlayId, 1.0}}},
         {"locked BODY", true, kBodyId, 0.5, {{{260, 494}, 120, false, kBodyId, 0.6}}},
+        {"locked MIX onto a detent that a float cannot hold",
+         true,
+         kMixId,
+         0.5,
+         {{kMix, 120, false, kMixId, 0.6}, {kMix, 120, false, kMixId, 0.7}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,9 +222,10 @@ TEST_F(EditorInput, WheelSteps) {
             holdKeys(s.shift ? std::initializer_list<int>{VK_SHIFT} : std::initializer_list<int>{});
             wheel(s.at.x, s.at.y, s.delta);
             expected.insert(expected.end(), {begin(s.id), perform(s.id, s.value), end(s.id)});
+            EXPECT_TRUE(handler.textsAgree(s.id));
         }
         holdKeys({});
-        EXPECT_TRUE(sameCalls(calls(), expected));
+        EXPECT_TRUE(sameCalls(calls(), expected, tolerance()));
     }
 
     // Only the knobs and the slider take the wheel.
@@ -207,7 +235,7 @@ TEST_F(EditorInput, WheelSteps) {
     EXPECT_TRUE(calls().empty()) << calls();
 }
 
-TEST_F(EditorInput, WheelDuringADragEndsTheDrag) {
+TEST_P(EditorInput, WheelDuringADragEndsTheDrag) {
     setValue(kSlayId, 0.5);
     press(kDrive.x, kDrive.y);
     move(kDrive.x, kDrive.y - 20);
@@ -216,13 +244,13 @@ TEST_F(EditorInput, WheelDuringADragEndsTheDrag) {
     release(kDrive.x, kDrive.y - 60);
     EXPECT_TRUE(sameCalls(calls(), {begin(kSlayId), perform(kSlayId, 0.6), end(kSlayId), begin(kGainId),
                                     perform(kGainId, 0.9), end(kGainId)}));
-    EXPECT_EQ(value(kSlayId), 0.6);
+    EXPECT_NEAR(value(kSlayId), 0.6, tolerance());
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // A press without a release in between (the release went elsewhere): the window keeps the capture,
 // which must not end the new gesture.
-TEST_F(EditorInput, APressDuringADragStartsTheNextDrag) {
+TEST_P(EditorInput, APressDuringADragStartsTheNextDrag) {
     setValue(kSlayId, 0.5);
     setLocked(false);
     press(kGain.x, kGain.y);
@@ -238,7 +266,7 @@ TEST_F(EditorInput, APressDuringADragStartsTheNextDrag) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-TEST_F(EditorInput, LosingTheCaptureEndsTheDrag) {
+TEST_P(EditorInput, LosingTheCaptureEndsTheDrag) {
     const struct {
         const char* what;
         void (*interrupt)(HWND child, HWND parent);
@@ -259,6 +287,11 @@ TEST_F(EditorInput, LosingTheCaptureEndsTheDrag) {
         EXPECT_TRUE(sameCalls(calls(), {begin(kGainId), perform(kGainId, 0.6), end(kGainId)}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, EditorInput,
+                         ::testing::Values(HostValues::Doubles, HostValues::FloatsWrittenBack,
+                                           HostValues::AdvertisedDefaults),
+                         [](const ::testing::TestParamInfo<HostValues>& info) { return nameOf(info.param); });
 
 } // namespace
 } // namespace kt514::vst3::test

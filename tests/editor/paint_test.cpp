@@ -1,9 +1,12 @@
 #include "editor_fixture.h"
 #include "support/allocation_counter.h"
 
+#include <gdiplus.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -52,6 +55,27 @@ TEST_F(EditorTest, WiderWindowShowsTheDesignAtTheLeftOnTheBackground) {
     EXPECT_GT(brightPixels(shot, {380, 10, 500, 55}), 50);
     EXPECT_GT(brightPixels(shot, {20, 387, 180, 411}), 20);
     EXPECT_NE(shot.rgb(5, 400), kBackground);
+}
+
+// Every text is drawn, those in the light face too, also where the Windows UI fonts are missing: the
+// tests run once in a Wine prefix without them (cmake/wine-run --without-ui-fonts), which must really
+// lack them.
+TEST_F(EditorTest, EveryTextIsDrawn) {
+    const bool withoutUiFonts = std::getenv("VARNTESK_WITHOUT_UI_FONTS") != nullptr;
+    EXPECT_EQ(Gdiplus::FontFamily(L"Segoe UI Light").IsAvailable() != FALSE, !withoutUiFonts);
+    const struct {
+        const char* what;
+        Area area;
+    } texts[] = {
+        {"product name, Varn", {374, 10, 434, 42}}, {"product name, Tesk", {440, 10, 497, 42}},
+        {"DRIVE caption", {20, 387, 180, 411}},     {"DRIVE value", {16, 537, 184, 562}},
+        {"BODY value", {180, 537, 340, 562}},       {"GAIN value", {336, 537, 504, 562}},
+        {"INPUT value", {169, 717, 309, 742}},      {"MIX value", {328, 717, 468, 742}},
+        {"meter readout", {327, 278, 467, 310}},
+    };
+    const Shot shot = shoot(child);
+    for (const auto& text : texts)
+        EXPECT_GT(brightPixels(shot, text.area), 10) << text.what;
 }
 
 // A host may size the window itself past the largest size the view serves (2080 x 3056): the view

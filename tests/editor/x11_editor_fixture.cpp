@@ -2,6 +2,7 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -36,11 +37,35 @@ xcb_keycode_t keycodeOf(xcb_connection_t* connection, std::uint32_t keysym) {
 
 } // namespace
 
-X11Host::X11Host() {
+X11Host::X11Host(Embedding embedding) : embedder(window, loop, embedding) {
     if (!valid())
         return;
     keycodes[0] = keycodeOf(window.connection(), kShiftLeft);
     keycodes[1] = keycodeOf(window.connection(), kControlLeft);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        window.connection(), xcb_intern_atom(window.connection(), 0, 12, "_XEMBED_INFO"), nullptr);
+    if (atom)
+        embedInfoAtom = atom->atom;
+    std::free(atom);
+}
+
+std::vector<std::uint32_t> X11Host::embedInfo(xcb_window_t target) const {
+    xcb_connection_t* c = window.connection();
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, target, embedInfoAtom, embedInfoAtom, 0, 2), nullptr);
+    std::vector<std::uint32_t> info;
+    if (reply && reply->format == 32) {
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        info.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return info;
+}
+
+void X11Host::setEmbedInfo(xcb_window_t target, const std::vector<std::uint32_t>& info) {
+    xcb_change_property(window.connection(), XCB_PROP_MODE_REPLACE, target, embedInfoAtom, embedInfoAtom, 32,
+                        static_cast<std::uint32_t>(info.size()), info.data());
+    window.sync();
 }
 
 xcb_window_t X11Host::onlyChild() const {
@@ -77,6 +102,27 @@ std::pair<int, int> X11Host::size(xcb_window_t target) const {
     const std::pair<int, int> size{geometry->width, geometry->height};
     std::free(geometry);
     return size;
+}
+
+bool X11Host::mapped(xcb_window_t target) const {
+    xcb_connection_t* c = window.connection();
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, target), nullptr);
+    const bool isMapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    return isMapped;
+}
+
+bool X11Host::mappedSoon(xcb_window_t target) {
+    for (int tries = 0; tries < 100 && !mapped(target); ++tries)
+        loop.runEvents(std::chrono::milliseconds(10));
+    return mapped(target);
+}
+
+std::size_t X11Host::viewHandlers() const {
+    return static_cast<std::size_t>(std::count_if(loop.events().begin(), loop.events().end(), [](const auto& e) {
+        return !dynamic_cast<X11Embedder*>(e.handler);
+    }));
 }
 
 bool X11Host::pointerGrabbed() const {
@@ -136,10 +182,24 @@ void X11Host::settle() {
         }
 }
 
+std::string hostKindName(const ::testing::TestParamInfo<X11HostKind>& info) {
+    std::string name = norvel::host::nameOf(info.param.embedding);
+    if (info.param.values != HostValues::Doubles)
+        name += std::string("_") + test::nameOf(info.param.values);
+    return name;
+}
+
+std::vector<X11HostKind> everyEmbedding() {
+    std::vector<X11HostKind> kinds;
+    for (Embedding embedding : kEmbeddings)
+        kinds.push_back({embedding});
+    return kinds;
+}
+
 void X11EditorTest::SetUp() {
     ComponentWithEditorTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    host = std::make_unique<X11Host>();
+    host = std::make_unique<X11Host>(GetParam().embedding);
     ASSERT_TRUE(host->valid()) << "no X server (DISPLAY)";
     ASSERT_EQ(component->setComponentHandler(&handler), kResultTrue);
     frame.runLoop = &host->loop;
@@ -149,9 +209,11 @@ void X11EditorTest::SetUp() {
     ASSERT_EQ(view->attached(parentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
     child = host->onlyChild();
     ASSERT_NE(child, 0u);
+    ASSERT_TRUE(host->mappedSoon(child));
     // Out of the way, so that the first move to a control enters the window.
     host->moveTo(-100, -60);
     host->settle();
+    ASSERT_EQ(host->embedder.refusal(), "");
 }
 
 void X11EditorTest::TearDown() {
@@ -169,16 +231,19 @@ void X11EditorTest::TearDown() {
 
 // A press where the pointer is reports no motion, as on Windows.
 void X11EditorTest::press(int x, int y) {
+    handler.beforeInput();
     if (host->pointerAt() != std::make_pair(x, y))
         host->moveTo(x, y);
     host->button(1, true);
     host->settle();
 }
 void X11EditorTest::move(int x, int y) {
+    handler.beforeInput();
     host->moveTo(x, y);
     host->settle();
 }
 void X11EditorTest::release() {
+    handler.beforeInput();
     host->button(1, false);
     host->settle();
 }
@@ -191,6 +256,7 @@ void X11EditorTest::doubleClick(int x, int y) {
     click(x, y);
 }
 void X11EditorTest::wheel(int x, int y, int delta) {
+    handler.beforeInput();
     host->moveTo(x, y);
     for (int notch = 0; notch < std::abs(delta) / 120; ++notch) {
         host->button(delta > 0 ? 4 : 5, true);

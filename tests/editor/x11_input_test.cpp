@@ -15,6 +15,7 @@ const std::string kUnlockedText = "Norvel VarnTesk; manual detents unlocked";
 
 class X11Input : public X11EditorTest {
 protected:
+    double tolerance() const { return handler.tolerance(); }
     bool locked() { return host->name(child) == kLockedText; }
     void expectLocked(bool on) {
         const std::string& text = on ? kLockedText : kUnlockedText;
@@ -30,7 +31,7 @@ protected:
     void expectNoGrab() { EXPECT_FALSE(host->pointerGrabbed()); }
 };
 
-TEST_F(X11Input, LockTogglesDetentsAndTheWindowNameWithoutAnEdit) {
+TEST_P(X11Input, LockTogglesDetentsAndTheWindowNameWithoutAnEdit) {
     bool expect = true;
     for (const LockClick& c : kLockClicks) {
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
@@ -46,7 +47,7 @@ TEST_F(X11Input, LockTogglesDetentsAndTheWindowNameWithoutAnEdit) {
     EXPECT_TRUE(calls().empty()) << calls();
 }
 
-TEST_F(X11Input, ButtonsSendOneCompleteGestureEach) {
+TEST_P(X11Input, ButtonsSendOneCompleteGestureEach) {
     for (const ButtonCase& c : kButtonCases) {
         SCOPED_TRACE(c.what);
         setValue(c.id, c.before);
@@ -58,7 +59,7 @@ TEST_F(X11Input, ButtonsSendOneCompleteGestureEach) {
     }
 }
 
-TEST_F(X11Input, DoubleClickOnLoFiTogglesTwice) {
+TEST_P(X11Input, DoubleClickOnLoFiTogglesTwice) {
     doubleClick(100, 660);
     EXPECT_TRUE(sameCalls(calls(), {begin(kLoFiId), perform(kLoFiId, 1.0), end(kLoFiId), begin(kLoFiId),
                                     perform(kLoFiId, 0.0), end(kLoFiId)}));
@@ -66,7 +67,7 @@ TEST_F(X11Input, DoubleClickOnLoFiTogglesTwice) {
 }
 
 // Each move reports the value the component holds; release ends the gesture and the grab.
-TEST_F(X11Input, KnobDrags) {
+TEST_P(X11Input, KnobDrags) {
     for (const KnobDragCase& c : kKnobDragCases) {
         SCOPED_TRACE(c.what);
         setLocked(c.locked);
@@ -83,17 +84,18 @@ TEST_F(X11Input, KnobDrags) {
         holdKeys({});
         release();
         expected.push_back(end(c.id));
-        EXPECT_TRUE(sameCalls(calls(), expected));
+        EXPECT_TRUE(sameCalls(calls(), expected, tolerance()));
         expectNoGrab();
         // Moves after the release edit nothing.
         move(c.at.x, y - 50);
         EXPECT_EQ(calls().size(), expected.size());
-        EXPECT_NEAR(value(c.id), c.moves.back().value, 1e-12);
+        EXPECT_NEAR(value(c.id), c.moves.back().value, tolerance());
+        EXPECT_TRUE(handler.textsAgree(c.id));
         calls().clear();
     }
 }
 
-TEST_F(X11Input, BodyThumbJumpsToThePressAndFollowsHorizontally) {
+TEST_P(X11Input, BodyThumbJumpsToThePressAndFollowsHorizontally) {
     for (const BodyDragCase& c : kBodyDragCases) {
         SCOPED_TRACE(c.what);
         setLocked(c.locked);
@@ -109,7 +111,7 @@ TEST_F(X11Input, BodyThumbJumpsToThePressAndFollowsHorizontally) {
     }
 }
 
-TEST_F(X11Input, ResetsToTheDefaultValue) {
+TEST_P(X11Input, ResetsToTheDefaultValue) {
     for (const ResetCase& c : kResetCases) {
         SCOPED_TRACE(c.what);
         setValue(c.id, 0.2);
@@ -126,11 +128,29 @@ TEST_F(X11Input, ResetsToTheDefaultValue) {
             doubleClick(c.at.x, c.at.y);
             move(c.at.x + 40, c.at.y - 40);
         }
-        EXPECT_TRUE(sameCalls(calls(), c.expected));
+        EXPECT_TRUE(sameCalls(calls(), c.expected, tolerance()));
+        // The editor resets to what the host resets to.
+        if (c.id != kLoFiId) {
+            EXPECT_NEAR(value(c.id), handler.advertisedDefault(c.id), tolerance());
+        }
+        EXPECT_TRUE(handler.textsAgree(c.id));
     }
 }
 
-TEST_F(X11Input, WheelNotches) {
+// The same slow drag from 27.0 dB, 40 one-pixel moves up, must reach 36.0 dB whatever the host keeps.
+TEST_P(X11Input, SlowGainDragReachesTheTop) {
+    press(kGain.x, kGain.y);
+    for (int dy = 1; dy <= 40; ++dy)
+        move(kGain.x, kGain.y - dy);
+    release();
+    EXPECT_EQ(value(kGainId), 1.0);
+    String128 text{};
+    component->getParamStringByValue(kGainId, handler.kept(kGainId), text);
+    EXPECT_EQ(narrow(text), "36.0");
+    EXPECT_TRUE(handler.textsAgree(kGainId));
+}
+
+TEST_P(X11Input, WheelNotches) {
     struct Step {
         Point at;
         int delta; // 120 a notch
@@ -161,6 +181,7 @@ TEST_F(X11Input, WheelNotches) {
         {"locked, two notches", true, kGainId, 0.5, {{kGain, 240, false, kGainId, {0.6, 0.7}}}},
         {"locked clamps at the top", true, kSlayId, 1.0, {{kDrive, 120, false, kSlayId, {1.0}}}},
         {"locked BODY", true, kBodyId, 0.5, {{{260, 494}, 120, false, kBodyId, {0.6}}}},
+        {"locked MIX onto a detent that a float cannot hold", true, kMixId, 0.6, {{kMix, 120, false, kMixId, {0.7}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,9 +194,10 @@ TEST_F(X11Input, WheelNotches) {
             wheel(s.at.x, s.at.y, s.delta);
             for (double v : s.values)
                 expected.insert(expected.end(), {begin(s.id), perform(s.id, v), end(s.id)});
+            EXPECT_TRUE(handler.textsAgree(s.id));
         }
         holdKeys({});
-        EXPECT_TRUE(sameCalls(calls(), expected));
+        EXPECT_TRUE(sameCalls(calls(), expected, tolerance()));
     }
 
     // Only the knobs and the slider take the wheel.
@@ -185,18 +207,31 @@ TEST_F(X11Input, WheelNotches) {
     EXPECT_TRUE(calls().empty()) << calls();
 }
 
-TEST_F(X11Input, WheelDuringADragEndsTheDrag) {
+TEST_P(X11Input, WheelDuringADragEndsTheDrag) {
     setValue(kSlayId, 0.5);
     press(kDrive.x, kDrive.y);
     move(kDrive.x, kDrive.y - 20);
     wheel(kGain.x, kDrive.y - 20, 120); // the pointer moves over GAIN sideways first
     move(kDrive.x, kDrive.y - 60);
     release();
-    EXPECT_TRUE(sameCalls(calls(), {begin(kSlayId), perform(kSlayId, 0.6), perform(kSlayId, 0.6), end(kSlayId),
-                                    begin(kGainId), perform(kGainId, 0.9), end(kGainId)}));
-    EXPECT_EQ(value(kSlayId), 0.6);
+    EXPECT_TRUE(sameCalls(calls(),
+                          {begin(kSlayId), perform(kSlayId, 0.6), perform(kSlayId, 0.6), end(kSlayId), begin(kGainId),
+                           perform(kGainId, 0.9), end(kGainId)},
+                          tolerance()));
+    EXPECT_NEAR(value(kSlayId), 0.6, tolerance());
     expectNoGrab();
 }
+
+// Every embedding with every way of keeping values.
+std::vector<X11HostKind> everyHost() {
+    std::vector<X11HostKind> kinds;
+    for (Embedding embedding : kEmbeddings)
+        for (HostValues values : {HostValues::Doubles, HostValues::FloatsWrittenBack, HostValues::AdvertisedDefaults})
+            kinds.push_back({embedding, values});
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, X11Input, ::testing::ValuesIn(everyHost()), hostKindName);
 
 } // namespace
 } // namespace kt514::vst3::test

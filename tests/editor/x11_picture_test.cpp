@@ -18,7 +18,7 @@ namespace {
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-TEST_F(X11EditorTest, LooksLikeTheWindowsSnapshots) {
+TEST_P(X11EditorTest, LooksLikeTheWindowsSnapshots) {
     IPlugViewContentScaleSupport* scaling = nullptr;
     ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
     // Measured: 98.67 % overall and 84.3 % in the worst tile at scale 1, 99.23 % and 61.4 % at scale 2;
@@ -56,7 +56,7 @@ TEST_F(X11EditorTest, LooksLikeTheWindowsSnapshots) {
 }
 
 // Input repaints only what it changed, at the next paint.
-TEST_F(X11EditorTest, EditsShowInTheWindow) {
+TEST_P(X11EditorTest, EditsShowInTheWindow) {
     const auto shot = [&] {
         host->loop.runFor(std::chrono::milliseconds(60));
         host->window.sync();

@@ -32,7 +32,7 @@ protected:
     IPlugViewContentScaleSupport* scaling = nullptr;
 };
 
-TEST_F(X11Size, TheWindowTakesEverySizeTheViewAccepts) {
+TEST_P(X11Size, TheWindowTakesEverySizeTheViewAccepts) {
     const struct {
         ViewRect rect;
         tresult result;
@@ -50,7 +50,7 @@ TEST_F(X11Size, TheWindowTakesEverySizeTheViewAccepts) {
     }
 }
 
-TEST_F(X11Size, ContentScaleAsksTheFrameAndFollowsWhatItDecides) {
+TEST_P(X11Size, ContentScaleAsksTheFrameAndFollowsWhatItDecides) {
     EXPECT_EQ(scaling->setContentScaleFactor(0.49f), kInvalidArgument);
     EXPECT_TRUE(frame.requests.empty());
     EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
@@ -73,11 +73,11 @@ TEST_F(X11Size, ContentScaleAsksTheFrameAndFollowsWhatItDecides) {
     view->setFrame(nullptr);
     EXPECT_EQ(scaling->setContentScaleFactor(1.0f), kResultOk);
     expectSize(520, 764);
-    EXPECT_EQ(host->loop.events().size(), 1u);
+    EXPECT_EQ(host->viewHandlers(), 1u);
 }
 
 // Pointer positions are divided by the scale, so the controls stay where they are drawn.
-TEST_F(X11Size, InputFollowsTheScale) {
+TEST_P(X11Size, InputFollowsTheScale) {
     ASSERT_EQ(scaling->setContentScaleFactor(2.0f), kResultOk);
     click(470, 670); // design (235, 335): the GR button, not the lock
     EXPECT_TRUE(sameCalls(calls(), {begin(kMeterModeId), perform(kMeterModeId, 0.5), end(kMeterModeId)}));
@@ -97,6 +97,8 @@ TEST_F(X11Size, InputFollowsTheScale) {
     release();
     EXPECT_TRUE(sameCalls(calls(), {begin(kSlayId), perform(kSlayId, 0.71), end(kSlayId)}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, X11Size, ::testing::ValuesIn(everyEmbedding()), hostKindName);
 
 } // namespace
 } // namespace kt514::vst3::test

@@ -25,10 +25,12 @@ ParamID anyId(Random& random) {
     return random.chance(0.85) ? kIds[random.below(kSlots)] : random.pick(kUnknownIds);
 }
 
-// Mostly what a host sends (normalized values), sometimes what a careless one does.
+// Mostly what a host sends (normalized values, detents among them), sometimes what a careless one does.
 double anyValue(Random& random) {
     static const double odd[] = {0.0, 1.0, 0.5, -0.25, 1.7, kNaN, kInf, -kInf, 1e-310, 0.49999999999999994};
-    return random.chance(0.8) ? random.unit() : random.pick(odd);
+    if (random.chance(0.2))
+        return random.below(11) / 10.0;
+    return random.chance(0.75) ? random.unit() : random.pick(odd);
 }
 
 double anySampleRate(Random& random) {
@@ -253,7 +255,7 @@ int32 anyIndex(Random& random, int32 count) {
 
 // Calls a host may make whenever the component is initialized.
 Call anyQuery(Random& random) {
-    switch (random.below(12)) {
+    switch (random.below(13)) {
     case 0:
     case 1:
     case 2:
@@ -273,6 +275,8 @@ Call anyQuery(Random& random) {
         return ReadUnitInfo{anyIndex(random, 1)};
     case 10:
         return ReadBusInfo{random.between(-1, 2), random.between(-1, 2), random.between(-1, 2)};
+    case 11:
+        return ResetParameter{kIds[random.below(kSlots)]};
     default: {
         static const char* names[] = {"editor", "Editor", "", "nonsense"};
         return CreateView{random.chance(0.1) ? std::nullopt : std::optional<std::string>(random.pick(names))};
@@ -281,6 +285,18 @@ Call anyQuery(Random& random) {
 }
 
 } // namespace
+
+const char* nameOf(Keeping keeping) {
+    switch (keeping) {
+    case Keeping::Doubles:
+        return "keeps doubles";
+    case Keeping::FloatsWrittenBack:
+        return "keeps floats and writes them back";
+    case Keeping::AdvertisedDefaults:
+        return "starts from the advertised defaults";
+    }
+    return "";
+}
 
 Call generate(Random& random, const HostState& host) {
     if (!host.initialized)
@@ -430,6 +446,9 @@ struct Describe {
     }
     std::string operator()(const ShowValue& c) const {
         return "getParamStringByValue and plain conversions(" + idName(c.id) + ", " + number(c.value) + ")";
+    }
+    std::string operator()(const ResetParameter& c) const {
+        return "setParamNormalized(" + idName(c.id) + ", its advertised default)";
     }
     std::string operator()(const ReadParameterInfo& c) const {
         return "getParameterInfo(" + std::to_string(c.index) + ")";

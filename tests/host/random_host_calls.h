@@ -24,6 +24,17 @@ using norvel::test::Plan;
 using norvel::test::planFromEnvironment;
 using norvel::test::Random;
 
+// How the host keeps the parameter values it learns; real hosts differ, and each seed picks one.
+enum class Keeping {
+    Doubles,            // keeps the doubles the component reports
+    FloatsWrittenBack,  // sends and keeps floats, and writes every value back after each call
+    AdvertisedDefaults, // starts its view of each parameter from the advertised default
+};
+inline Keeping keepingFor(std::uint64_t seed) {
+    return static_cast<Keeping>(seed % 3);
+}
+const char* nameOf(Keeping keeping);
+
 // What the host knows of the component between calls; it decides which calls are legal next.
 struct HostState {
     bool initialized = false;
@@ -96,6 +107,9 @@ struct ShowValue {
     ParamID id;
     double value;
 };
+struct ResetParameter { // to the default the parameter information advertises
+    ParamID id;
+};
 struct ReadParameterInfo {
     int32 index;
 };
@@ -110,8 +124,8 @@ struct CreateView {
 };
 
 using Call = std::variant<Initialize, Terminate, SetBusArrangements, SetupProcessing, SetActive, SetProcessing, Process,
-                          LoadState, SaveState, EditParameter, EnterText, ShowValue, ReadParameterInfo, ReadUnitInfo,
-                          ReadBusInfo, CreateView>;
+                          LoadState, SaveState, EditParameter, EnterText, ShowValue, ResetParameter, ReadParameterInfo,
+                          ReadUnitInfo, ReadBusInfo, CreateView>;
 
 // A call that a host in this state may make.
 Call generate(Random& random, const HostState& host);

@@ -51,6 +51,8 @@ public:
         pending = values;
     }
     void edit(int slot, double value) { reported_[slot] = clamp01(value); }
+    // The host takes these for the values before it has seen any.
+    void assume(const Values& values) { reported_ = values; }
     // Start of a block: a loaded set reaches the processor.
     void takeLoad() {
         if (pending)

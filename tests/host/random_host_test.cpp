@@ -92,10 +92,11 @@ template <typename Sample> void fillInput(const Process& block, std::vector<std:
         }
 }
 
-// One component created through the factory, driven through its interfaces and checked against the model.
+// One component created through the factory, driven through its interfaces by a host that keeps values
+// its own way, and checked against the model.
 class Session {
 public:
-    explicit Session(IPluginFactory* factory) {
+    Session(IPluginFactory* factory, Keeping keeping) : keeping(keeping) {
         PClassInfo info{};
         void* obj = nullptr;
         if (factory->getClassInfo(0, &info) != kResultOk ||
@@ -122,6 +123,8 @@ public:
             tresult result = kResultOk;
             failure = std::visit([&](const auto& c) { return perform(c, result); }, call);
             advance(host_, call, result);
+            if (failure.empty() && host_.initialized && !host_.terminated && keeping == Keeping::FloatsWrittenBack)
+                writeBack();
             if (failure.empty() && !host_.terminated)
                 failure = observe();
         } catch (const std::exception& e) {
@@ -135,9 +138,33 @@ public:
     }
 
 private:
+    // What the host sends of a value it means.
+    double sent(double value) const {
+        return keeping == Keeping::FloatsWrittenBack ? static_cast<float>(value) : value;
+    }
+
+    // A host that keeps floats writes each value back as it keeps it.
+    void writeBack() {
+        for (int slot = 0; slot < kSlots; ++slot) {
+            const double kept = sent(controller->getParamNormalized(kIds[slot]));
+            controller->setParamNormalized(kIds[slot], kept);
+            model.edit(slot, kept);
+        }
+    }
+
     std::string perform(const Initialize&, tresult& result) {
         result = component->initialize(&context);
-        return result == kResultOk ? "" : "result: " + code(result);
+        if (result != kResultOk)
+            return "result: " + code(result);
+        for (int slot = 0; slot < kSlots; ++slot) {
+            ParameterInfo info{};
+            if (controller->getParameterInfo(slot, info) != kResultOk || info.id != kIds[slot])
+                return "parameters: no information for slot " + std::to_string(slot);
+            advertised[slot] = info.defaultNormalizedValue;
+        }
+        if (keeping == Keeping::AdvertisedDefaults)
+            model.assume(advertised);
+        return "";
     }
 
     std::string perform(const Terminate&, tresult& result) {
@@ -208,7 +235,7 @@ private:
         for (const Queue& queue : c.queues) {
             std::vector<testhost::ParamQueue::Point> points;
             for (const QueuePoint& point : queue.points)
-                points.push_back({point.offset, point.value});
+                points.push_back({point.offset, sent(point.value)});
             changes.add(queue.id, points);
         }
         ProcessData data;
@@ -222,7 +249,7 @@ private:
         model.takeLoad();
         for (const Queue& queue : c.queues)
             if (slotOf(queue.id) >= 0 && !queue.points.empty())
-                model.latch(slotOf(queue.id), queue.points.back().value);
+                model.latch(slotOf(queue.id), sent(queue.points.back().value));
 
 #ifdef VARNTESK_COUNT_ALLOCATIONS
         const norvel::test::AllocationScope allocations;
@@ -273,12 +300,23 @@ private:
     }
 
     std::string perform(const EditParameter& c, tresult& result) {
-        result = controller->setParamNormalized(c.id, c.value);
+        result = controller->setParamNormalized(c.id, sent(c.value));
         const int slot = slotOf(c.id);
         if (result != (slot >= 0 ? kResultOk : kResultFalse))
             return "result: " + code(result);
         if (slot >= 0)
-            model.edit(slot, c.value);
+            model.edit(slot, sent(c.value));
+        return "";
+    }
+
+    // The host's reset gives what a fresh instance runs with (in the model: the runtime defaults, or the
+    // advertised ones that a host starting from them assumed).
+    std::string perform(const ResetParameter& c, tresult& result) {
+        const int slot = slotOf(c.id);
+        result = controller->setParamNormalized(c.id, sent(advertised[slot]));
+        if (result != kResultOk)
+            return "result: " + code(result);
+        model.edit(slot, sent(keeping == Keeping::AdvertisedDefaults ? advertised[slot] : kDefaults[slot]));
         return "";
     }
 
@@ -311,6 +349,14 @@ private:
         const ParamValue back = controller->plainParamToNormalized(c.id, plain);
         if (slotOf(c.id) >= 0 && c.value >= 0.0 && c.value <= 1.0 && !(std::isfinite(plain) && std::isfinite(back)))
             return "conversion: plain " + number(plain) + ", back " + number(back);
+        // A detent the host keeps to its precision reads as the detent.
+        if (shown && c.value >= 0.0 && c.value <= 1.0 && std::round(c.value * 10) / 10 == c.value) {
+            String128 kept{};
+            controller->getParamStringByValue(c.id, sent(c.value), kept);
+            if (std::u16string(reinterpret_cast<const char16_t*>(kept)) !=
+                std::u16string(reinterpret_cast<const char16_t*>(text)))
+                return "text: the detent as the host keeps it reads otherwise";
+        }
         return "";
     }
 
@@ -384,6 +430,8 @@ private:
         return failure.empty() ? "" : "values:" + failure;
     }
 
+    const Keeping keeping;
+    Values advertised{}; // each parameter's advertised default, read after initialize
     norvel::host::HostContext context;
     Owned<IComponent> component;
     Owned<IAudioProcessor> processor;
@@ -410,7 +458,7 @@ struct Sequence {
 
 Sequence runSeed(IPluginFactory* factory, std::uint64_t seed) {
     Random random(seed);
-    Session session(factory);
+    Session session(factory, keepingFor(seed));
     Sequence run;
     const int length = random.between(1, 80);
     while (int(run.calls.size()) < length && !session.host().terminated) {
@@ -424,8 +472,9 @@ Sequence runSeed(IPluginFactory* factory, std::uint64_t seed) {
 }
 
 // The index of the call that fails with a failure of this kind, or none when the sequence is illegal or passes.
-std::optional<std::size_t> replay(IPluginFactory* factory, const std::vector<Call>& calls, const std::string& kind) {
-    Session session(factory);
+std::optional<std::size_t> replay(IPluginFactory* factory, Keeping keeping, const std::vector<Call>& calls,
+                                  const std::string& kind) {
+    Session session(factory, keeping);
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (!isLegal(calls[i], session.host()))
             return std::nullopt;
@@ -437,13 +486,13 @@ std::optional<std::size_t> replay(IPluginFactory* factory, const std::vector<Cal
 
 // Drops runs of calls (four, two, then single ones) while the rest still fails the same way; a run may hold
 // calls that are only legal together, such as setProcessing(false) and setProcessing(true).
-std::vector<Call> shrink(IPluginFactory* factory, std::vector<Call> calls, const std::string& kind) {
+std::vector<Call> shrink(IPluginFactory* factory, Keeping keeping, std::vector<Call> calls, const std::string& kind) {
     for (std::size_t run : {4, 2, 1})
         for (std::size_t end = calls.size(); end >= run && end > 0;) {
             std::vector<Call> candidate = calls;
             candidate.erase(candidate.begin() + static_cast<long>(end - run),
                             candidate.begin() + static_cast<long>(end));
-            if (auto failing = replay(factory, candidate, kind)) {
+            if (auto failing = replay(factory, keeping, candidate, kind)) {
                 candidate.resize(*failing + 1);
                 calls = std::move(candidate);
                 end = std::min(end, calls.size());
@@ -455,16 +504,18 @@ std::vector<Call> shrink(IPluginFactory* factory, std::vector<Call> calls, const
 
 std::string report(IPluginFactory* factory, std::uint64_t seed, const Sequence& run) {
     const std::vector<Call> prefix(run.calls.begin(), run.calls.begin() + static_cast<long>(run.failure->call) + 1);
-    const std::vector<Call> shortest = shrink(factory, prefix, kindOf(run.failure->message));
-    Session session(factory);
+    const Keeping keeping = keepingFor(seed);
+    const std::vector<Call> shortest = shrink(factory, keeping, prefix, kindOf(run.failure->message));
+    Session session(factory, keeping);
     std::string last;
     for (const Call& call : shortest)
         if (auto message = session.run(call))
             last = *message;
     std::ostringstream out;
-    out << "seed " << seed << " fails at call " << run.failure->call + 1 << " of " << run.calls.size() << ": "
-        << describe(run.calls[run.failure->call]) << "\n  " << run.failure->message << "\nshortest failing sequence ("
-        << shortest.size() << " calls; rerun with VARNTESK_RANDOM_HOST_SEEDS=" << seed << "):\n";
+    out << "seed " << seed << " (a host that " << nameOf(keeping) << ") fails at call " << run.failure->call + 1
+        << " of " << run.calls.size() << ": " << describe(run.calls[run.failure->call]) << "\n  "
+        << run.failure->message << "\nshortest failing sequence (" << shortest.size()
+        << " calls; rerun with VARNTESK_RANDOM_HOST_SEEDS=" << seed << "):\n";
     for (std::size_t i = 0; i < shortest.size(); ++i)
         out << "  " << i + 1 << ". " << describe(shortest[i]) << "\n";
     out << "  -> " << last << "\n";

@@ -1,11 +1,15 @@
 #include "component_fixture.h"
+#include "plugin/parameter_text.h"
 #include "support/non_finite.h"
+#include "support/shown_number.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -58,7 +62,7 @@ TEST_F(ComponentTest, ParameterInformation) {
         {kBodyId, "Body", "dB", 0, 1, 0.8250095620788229},
         {kSlayId, "Slay", "%", 0, 1, 1},
         {kLoFiId, "LoFi", "", 1, 9, 0},
-        {kModuleOnId, "Module On", "", 1, 9, 0},
+        {kModuleOnId, "Module On", "", 1, 9, 1},
         {kMixId, "Mix", " %", 0, 1, 1},
         {kInputGainId, "Input Gain", " dB", 0, 1, 0.8},
         {kMeterModeId, "Meter Mode", "", 0, 1, 0.5},
@@ -77,9 +81,6 @@ TEST_F(ComponentTest, ParameterInformation) {
         EXPECT_EQ(info.unitId, 0) << row.title;
         EXPECT_NEAR(info.defaultNormalizedValue, row.defaultNormalized, 1e-15) << row.title;
     }
-    // Module On runs on although its reset-to-default value is off.
-    EXPECT_EQ(component->getParamNormalized(kModuleOnId), 1.0);
-
     EXPECT_EQ(component->getBusCount(kAudio, kInput), 1);
     EXPECT_EQ(component->getBusCount(kAudio, kOutput), 1);
     EXPECT_EQ(component->getBusCount(kEvent, kInput), 0);
@@ -108,7 +109,8 @@ TEST_F(ComponentTest, ValueTexts) {
         {kBodyId, -kInf, "-10.0"},
         {kSlayId, 1, "100.0"},
         {kMixId, 1, "100"},
-        {kMixId, 0.29, "28"},
+        {kMixId, 0.29, "29"}, // 28.999999999999996
+        {kMixId, 0.5876, "59"},
         {kInputGainId, 0.8, "0.0"},
         {kInputGainId, 0, "-96.0"},
         {kLoFiId, 0.5, "on"},
@@ -128,6 +130,62 @@ TEST_F(ComponentTest, ValueTexts) {
         String128 text{'x', 0};
         EXPECT_EQ(component->getParamStringByValue(id, 1.0, text), kResultFalse);
         EXPECT_EQ(text[0], 0);
+    }
+}
+
+// A host initialises its view of each parameter, and resets it, from the information default: that is
+// the value a new instance runs with, so a reset instance saves what a fresh one saves.
+TEST_F(ComponentTest, AdvertisedDefaultsAreWhatANewInstanceRuns) {
+    norvel::host::ByteStream fresh;
+    ASSERT_EQ(component->getState(&fresh), kResultOk);
+    for (int32 i = 0; i < component->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(component->getParameterInfo(i, info), kResultOk);
+        EXPECT_EQ(info.defaultNormalizedValue, component->getParamNormalized(info.id)) << narrow(info.title);
+    }
+    for (int32 i = 0; i < component->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        component->getParameterInfo(i, info);
+        component->setParamNormalized(info.id, 0.25);
+        component->setParamNormalized(info.id, info.defaultNormalizedValue);
+    }
+    norvel::host::ByteStream reset;
+    ASSERT_EQ(component->getState(&reset), kResultOk);
+    EXPECT_EQ(reset.bytes, fresh.bytes);
+}
+
+// The host's text and the editor's readout round the same number: at the same number of digits they
+// show the same number, else each within half its last digit of it. A detent kept as a float by the
+// host reads as the detent.
+TEST_F(ComponentTest, HostAndEditorTextsAgree) {
+    std::mt19937_64 random(25);
+    std::vector<double> values;
+    for (int k = 0; k <= 1000; ++k)
+        values.push_back(k / 1000.0);
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(std::uniform_real_distribution<double>(0, 1)(random));
+    for (const ParameterRow& row : kParameters) {
+        if (!row.readout)
+            continue;
+        for (double v : values) {
+            String128 text{};
+            ASSERT_EQ(component->getParamStringByValue(row.id, v, text), kResultTrue);
+            wchar_t readout[64];
+            readoutText(row, v, readout);
+            EXPECT_TRUE(sameNumberShown(narrow(text), std::string(readout, readout + std::wcslen(readout))))
+                << narrow(row.title) << " at " << v;
+        }
+        for (int k = 0; k <= 10; ++k) {
+            const double detent = k / 10.0, stored = static_cast<float>(detent);
+            String128 exact{}, fromFloat{};
+            component->getParamStringByValue(row.id, detent, exact);
+            component->getParamStringByValue(row.id, stored, fromFloat);
+            EXPECT_EQ(narrow(fromFloat), narrow(exact)) << narrow(row.title) << " at " << detent;
+            wchar_t readoutExact[64], readoutFloat[64];
+            readoutText(row, detent, readoutExact);
+            readoutText(row, stored, readoutFloat);
+            EXPECT_STREQ(readoutFloat, readoutExact) << narrow(row.title) << " at " << detent;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Hosts the Linux plug-in the way a host does (module, factory, component, "editor" view attached to
-// a top-level X11 window, run loop, content scale), feeds it audio on a second thread so the meter
-// moves, and saves what the X server shows of the editor window as PNG pictures at scale 1 and 2.
+// a top-level X11 window that embeds it with XEmbed as strictly as the SDK's reference host, run loop,
+// content scale), feeds it audio on a second thread so the meter moves, and saves what the X server
+// shows of the editor window as PNG pictures at scale 1 and 2.
 //
 //   editor-shot-x11 [--plugin MODULE] [--measure] [--no-audio] OUT_SCALE1.png [OUT_SCALE2.png]
 // --measure prints the median time the view takes for one repaint tick of the host's run loop, with
@@ -13,6 +14,7 @@
 #include "host/module.h"
 #include "host/plugin_instance.h"
 #include "host/run_loop.h"
+#include "host/x11_embedder.h"
 #include "host/x11_window.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -140,6 +142,7 @@ int main(int argc, char** argv) {
         });
 
         RunLoop loop;
+        X11Embedder embedder(window, loop, Embedding::StrictXEmbed);
         X11Frame frame(window, loop);
         Owned<IPlugView> view(instance.controller->createView(ViewType::kEditor));
         Owned<IPlugViewContentScaleSupport> scaling(view ? query<IPlugViewContentScaleSupport>(view.get()) : nullptr);
@@ -154,6 +157,10 @@ int main(int argc, char** argv) {
                 scaling->setContentScaleFactor(scales[i]);
                 loop.runFor(std::chrono::milliseconds(1200)); // the meter settles on the audio
                 window.sync();
+                if (!embedder.refusal().empty()) {
+                    status = fail(("the host refused the editor's window: " + embedder.refusal()).c_str());
+                    break;
+                }
                 if (measure) {
                     const double gain = instance.controller->getParamNormalized(0);
                     const double meterOnly = medianTickMs(loop, window, 50);
