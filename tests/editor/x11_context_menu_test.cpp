@@ -29,7 +29,7 @@ protected:
     MenuRecordingHandler menus;
 };
 
-TEST_F(X11ContextMenu, ButtonThreePopsTheHostsMenuForTheParameterThere) {
+TEST_P(X11ContextMenu, ButtonThreePopsTheHostsMenuForTheParameterThere) {
     void* obj = nullptr;
     ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, &obj), kResultOk);
     auto* scaling = static_cast<IPlugViewContentScaleSupport*>(obj);
@@ -50,7 +50,7 @@ TEST_F(X11ContextMenu, ButtonThreePopsTheHostsMenuForTheParameterThere) {
     scaling->release();
 }
 
-TEST_F(X11ContextMenu, NoMenuDuringADragOrFromAHostWithout) {
+TEST_P(X11ContextMenu, NoMenuDuringADragOrFromAHostWithout) {
     press(kGain.x, kGain.y);
     rightClick(kGain.x, kGain.y - 10);
     move(kGain.x, kGain.y - 20);
@@ -64,6 +64,8 @@ TEST_F(X11ContextMenu, NoMenuDuringADragOrFromAHostWithout) {
     EXPECT_TRUE(calls().empty()) << calls();
     EXPECT_EQ(allValues(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, X11ContextMenu, ::testing::ValuesIn(everyEmbedding()), hostKindName);
 
 } // namespace
 } // namespace kt514::vst3::test
