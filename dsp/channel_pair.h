@@ -70,8 +70,8 @@ struct Processor::ChannelPair {
         }
     };
 
-    // The feed-back steps of two sections side by side (lanes::PairsInTwo or lanes::FirstLanesInPair), for AVX code:
-    // two independent recursions for the instructions of one.
+    // The feed-back steps of two mono sections side by side (lanes::FirstLanesInPair), for AVX code: two independent
+    // recursions for the instructions of one.
     template <typename SideBySide> struct FeedBacks {
         using Lanes = typename SideBySide::Lanes;
         Lanes a1, a2, y1, y2;
@@ -94,7 +94,7 @@ struct Processor::ChannelPair {
         }
     };
 
-    // PeakHoldEnvelope::tick per lane, for pairs of lanes or two pairs side by side; the hold counters are held as
+    // PeakHoldEnvelope::tick per lane, for the two lanes of a pair; the hold counters are held as
     // doubles (exact for these small counts). The steps are arranged so that the envelope's own recursion stays short:
     // the two candidate weights (1 - attack, 1 - release) are computed once, and whether the envelope rises is decided
     // from the input directly: a holding frame never rises, because its input is below the envelope. Choices are
@@ -119,21 +119,6 @@ struct Processor::ChannelPair {
             const Lanes held = envelope * keepRelease + envelope * release;
             const Lanes released = envelope * keepRelease + aboveFloor * release;
             envelope = Flush::ofNonNegative(rising ? risen : holding ? held : released);
-        }
-        // tick in AVX-512 code, for a pair: the same operations, the choices made in mask registers. The AVX forms'
-        // vector masks and blends only reach the first 16 registers, which costs a register copy for most of them.
-        template <typename Flush> [[gnu::target("avx512f,avx512vl,avx512dq")]] void tickInMaskRegisters(Lanes x) {
-            using lanes::choose;
-            using lanes::lessMask;
-            const Lanes magnitude = lanes::magnitude(x);
-            const __mmask8 holding = lessMask(lessMask(Lanes{}, holdCounter), magnitude, envelope);
-            const Lanes aboveFloor = choose(lessMask(magnitude, silenceFloor), Lanes{}, magnitude);
-            const __mmask8 rising = lessMask(envelope, aboveFloor);
-            holdCounter = choose(rising, holdSamples, choose(holding, holdCounter - 1.0, holdCounter));
-            const Lanes risen = envelope * keepAttack + aboveFloor * attack;
-            const Lanes held = envelope * keepRelease + envelope * release;
-            const Lanes released = envelope * keepRelease + aboveFloor * release;
-            envelope = Flush::ofNonNegative(choose(rising, risen, choose(holding, held, released)));
         }
     };
 

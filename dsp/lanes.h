@@ -12,9 +12,7 @@
 
 // Each instruction set's runs include this in a file compiled with that set's flags: the inline namespace gives each
 // build's copies their own names, so that the linker cannot give one build another's copy of a function.
-#if defined(__AVX512F__)
-#define KT514_LANES_BUILD avx512
-#elif defined(__AVX__)
+#if defined(__AVX__)
 #define KT514_LANES_BUILD avx
 #else
 #define KT514_LANES_BUILD baseline
@@ -108,11 +106,10 @@ template <typename Block> [[gnu::always_inline]] inline Block maximum(Block a, B
 
 // Blocks of frames: of a channel pair, frame k's channels in elements 2k and 2k + 1, or of one channel, frame k in
 // element k. The steps of the chain that do not feed back on themselves run on blocks, one instruction per operation
-// for the whole block: a Pair in the baseline build, a Two in the AVX build, a Four in the AVX-512 build. Every element
+// for the whole block: a Pair in the baseline build, a Two in the AVX build. Every element
 // is computed by the IEEE operation of the scalar code, so the bits are the same.
 using Two = double __attribute__((vector_size(32)));
 using TwoMask = long long __attribute__((vector_size(32)));
-using Four = double __attribute__((vector_size(64)));
 
 template <typename Block> constexpr int kPairsIn = sizeof(Block) / sizeof(Pair);
 
@@ -120,7 +117,6 @@ template <typename Block> constexpr int kPairsIn = sizeof(Block) / sizeof(Pair);
 template <int N> struct Samples;
 template <> struct Samples<2> { using type = double __attribute__((vector_size(16))); };
 template <> struct Samples<4> { using type = double __attribute__((vector_size(32))); };
-template <> struct Samples<8> { using type = double __attribute__((vector_size(64))); };
 
 // N samples of one channel from the host's buffer, as doubles. Floats are widened by one conversion from registers:
 // GCC 12 builds __builtin_convertvector of four floats from two halves that go through the stack.
@@ -137,14 +133,9 @@ template <> [[gnu::always_inline]] inline Samples<2>::type asDoubles<2>(const fl
 template <> [[gnu::target("avx")]] inline Samples<4>::type asDoubles<4>(const float* samples) {
     return reinterpret_cast<Samples<4>::type>(_mm256_cvtps_pd(_mm_loadu_ps(samples)));
 }
-template <> [[gnu::target("avx512f")]] inline Samples<8>::type asDoubles<8>(const float* samples) {
-    // (The unmasked intrinsic leaves its pass-through undefined, which GCC 12 warns of.)
-    return reinterpret_cast<Samples<8>::type>(_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(samples)));
-}
 
 // The floats of two and of four frames.
 using FourFloats = float __attribute__((vector_size(16)));
-using EightFloats = float __attribute__((vector_size(32)));
 
 // One channel's consecutive frames as floats, each element rounded as it would be on its own; a pair gives two.
 inline FourFloats asFloats(Pair x) {
@@ -155,23 +146,16 @@ inline FourFloats asFloats(Pair x) {
 template <typename Block> [[gnu::always_inline]] inline Block spread(Pair p) {
     if constexpr (kPairsIn<Block> == 1)
         return p;
-    else if constexpr (kPairsIn<Block> == 2)
-        return __builtin_shufflevector(p, p, 0, 1, 0, 1);
     else
-        return __builtin_shufflevector(p, p, 0, 1, 0, 1, 0, 1, 0, 1);
+        return __builtin_shufflevector(p, p, 0, 1, 0, 1);
 }
 template <typename Block> [[gnu::always_inline]] inline Block spread(double x) {
     return spread<Block>(broadcast(x));
 }
 
-// Each frame's channels swapped: adding it to the block gives every frame its channels' sum in both lanes.
-template <typename Block> [[gnu::always_inline]] inline Block channelsSwapped(Block b) {
-    if constexpr (kPairsIn<Block> == 1)
-        return __builtin_shufflevector(b, b, 1, 0);
-    else if constexpr (kPairsIn<Block> == 2)
-        return __builtin_shufflevector(b, b, 1, 0, 3, 2);
-    else
-        return __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+// The frame's channels swapped: adding it to the pair gives the channels' sum in both lanes.
+[[gnu::always_inline]] inline Pair channelsSwapped(Pair p) {
+    return __builtin_shufflevector(p, p, 1, 0);
 }
 
 // The pair versions above, for two frames. The subnormal flush has no branch: over two frames, testing costs as much
@@ -196,26 +180,9 @@ template <typename Block> [[gnu::always_inline]] inline Block channelsSwapped(Bl
     return minimum(maximum(x, spread<Two>(-kLargestFloat)), spread<Two>(kLargestFloat));
 }
 
-// Two pairs side by side, and each of them.
-[[gnu::always_inline]] inline Two join(Pair first, Pair second) {
-    return __builtin_shufflevector(first, second, 0, 1, 2, 3);
-}
-[[gnu::always_inline]] inline Pair low(Two both) {
-    return __builtin_shufflevector(both, both, 0, 1);
-}
-[[gnu::always_inline]] inline Pair high(Two both) {
-    return __builtin_shufflevector(both, both, 2, 3);
-}
-
-// Two recursions of a pair each, side by side in one vector, so that one instruction advances both: whole pairs in a
-// Two, or, where a pair's second lane only repeats its first (mono), the pairs' first lanes in one pair. `join` puts
-// two pairs side by side; `first` and `second` give each back, in mono with its value in both lanes.
-struct PairsInTwo {
-    using Lanes = Two;
-    [[gnu::always_inline]] static Two join(Pair first, Pair second) { return lanes::join(first, second); }
-    [[gnu::always_inline]] static Pair first(Two both) { return low(both); }
-    [[gnu::always_inline]] static Pair second(Two both) { return high(both); }
-};
+// Two mono recursions side by side, so that one instruction advances both: where a pair's second lane only repeats
+// its first, the two pairs' first lanes in one pair. `join` puts two pairs side by side; `first` and `second` give
+// each back with its value in both lanes.
 struct FirstLanesInPair {
     using Lanes = Pair;
     [[gnu::always_inline]] static Pair join(Pair first, Pair second) { return Pair{first[0], second[0]}; }
@@ -228,104 +195,10 @@ inline Pair flushSubnormalInRecursion(Pair x) {
     return flushSubnormal(x);
 }
 
-// flushSubnormal for two pairs in a recursion, in AVX code: as for a pair, the common case only tests.
-[[gnu::target("avx")]] inline Two flushSubnormalInRecursion(Two x) {
-    const Two m = magnitude(x);
-    const TwoMask tiny = m < 2.2250738585072014e-308;
-    if (__builtin_expect(_mm256_movemask_pd(reinterpret_cast<__m256d>(tiny)) == 0, 1))
-        return x;
-    return (tiny & (m != 0.0)) ? Two{} : x;
-}
-// flushSubnormalOfNonNegative for two pairs in a recursion, in AVX code.
-[[gnu::target("avx")]] inline Two flushSubnormalOfNonNegative(Two x) {
-    const TwoMask tiny = x < 2.2250738585072014e-308;
-    if (__builtin_expect(_mm256_movemask_pd(reinterpret_cast<__m256d>(tiny)) == 0, 1))
-        return x;
-    return flushSubnormalInRecursion(x);
-}
-
-// A block's frames as floats, the left channel's first, then the right's: one conversion for the block, each element
-// rounded as it would be on its own, then one shuffle to part the channels. Two frames in AVX code, four below.
-[[gnu::target("avx")]] inline FourFloats channelsApartAsFloats(Two x) {
-    const __m128 interleaved = _mm256_cvtpd_ps(reinterpret_cast<__m256d>(x));
-    return reinterpret_cast<FourFloats>(_mm_shuffle_ps(interleaved, interleaved, _MM_SHUFFLE(3, 1, 2, 0)));
-}
-
 // asFloats for four frames of one channel, in AVX code.
 [[gnu::target("avx")]] inline FourFloats asFloats(Two x) {
     return reinterpret_cast<FourFloats>(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(x)));
 }
-
-// The same for four frames, written with AVX-512's mask instructions: GCC 12 turns choices on 64-byte vectors into
-// scalar code by itself. Only code compiled for AVX-512 may call these, and only inlined: a Four passed between
-// functions built for different instruction sets travels differently.
-#define KT514_AVX512 [[gnu::target("avx512f,avx512vl,avx512dq")]]
-KT514_AVX512 inline Four magnitude(Four x) {
-    return _mm512_abs_pd(x);
-}
-// vfpclasspd picks out the subnormals (class bit 5) in one instruction; zeros keep their sign.
-KT514_AVX512 inline Four flushSubnormal(Four x) {
-    return _mm512_mask_mov_pd(x, _mm512_fpclass_pd_mask(x, 0x20), _mm512_setzero_pd());
-}
-KT514_AVX512 inline Four usableInput(Four x) {
-    constexpr double kLargestInput = 1e100;
-    const Four clamped = minimum(maximum(x, spread<Four>(-kLargestInput)), spread<Four>(kLargestInput));
-    const __mmask8 finite = _mm512_cmp_pd_mask(magnitude(x), spread<Four>(1.7976931348623157e308), _CMP_LE_OQ);
-    return _mm512_maskz_mov_pd(finite, clamped);
-}
-// NaNs and infinities (classes 0x01, 0x80, 0x08, 0x10) become 0.
-KT514_AVX512 inline Four finiteOrZero(Four x) {
-    return _mm512_mask_mov_pd(x, _mm512_fpclass_pd_mask(x, 0x99), _mm512_setzero_pd());
-}
-KT514_AVX512 inline Four withinFloatRange(Four x) {
-    constexpr double kLargestFloat = std::numeric_limits<float>::max();
-    return minimum(maximum(x, spread<Four>(-kLargestFloat)), spread<Four>(kLargestFloat));
-}
-KT514_AVX512 inline EightFloats channelsApartAsFloats(Four x) {
-    const EightFloats interleaved = __builtin_convertvector(x, EightFloats);
-    return __builtin_shufflevector(interleaved, interleaved, 0, 2, 4, 6, 1, 3, 5, 7);
-}
-KT514_AVX512 inline EightFloats asFloats(Four x) {
-    return __builtin_convertvector(x, EightFloats);
-}
-// flushSubnormal for a recursion: the common case only tests, leaving the value's own dependency chain untouched.
-KT514_AVX512 inline Four flushSubnormalInRecursion(Four x) {
-    const __mmask8 tiny = _mm512_fpclass_pd_mask(x, 0x20);
-    if (__builtin_expect(tiny == 0, 1))
-        return x;
-    return _mm512_mask_mov_pd(x, tiny, _mm512_setzero_pd());
-}
-// The elements of `chosen` where `mask` has a bit set, those of `otherwise` elsewhere.
-KT514_AVX512 inline Four choose(__mmask8 mask, Four chosen, Four otherwise) {
-    return _mm512_mask_mov_pd(otherwise, mask, chosen);
-}
-// Comparisons and choices on pairs in mask registers: a choice is then one masked move, with none of the copies
-// that the AVX forms' vector masks, confined to the first 16 registers, cost.
-KT514_AVX512 inline __mmask8 lessMask(Pair a, Pair b) {
-    return _mm_cmp_pd_mask(a, b, _CMP_LT_OS);
-}
-// lessMask where `where` holds, 0 elsewhere.
-KT514_AVX512 inline __mmask8 lessMask(__mmask8 where, Pair a, Pair b) {
-    return _mm_mask_cmp_pd_mask(where, a, b, _CMP_LT_OS);
-}
-KT514_AVX512 inline Pair choose(__mmask8 mask, Pair chosen, Pair otherwise) {
-    return _mm_mask_mov_pd(otherwise, mask, chosen);
-}
-// v with p at pair `Position`; p in pair 0 and the rest undefined; pair `Position` of v.
-template <int Position> KT514_AVX512 inline Four withPairAt(Four v, Pair p) {
-    return reinterpret_cast<Four>(_mm512_insertf64x2(reinterpret_cast<__m512d>(v), p, Position));
-}
-KT514_AVX512 inline Four inFirstPair(Pair p) {
-    return reinterpret_cast<Four>(_mm512_castpd128_pd512(p));
-}
-template <int Position> KT514_AVX512 inline Pair pairOf(Four v) {
-    return _mm512_extractf64x2_pd(reinterpret_cast<__m512d>(v), Position);
-}
-// x with the signs flipped where `signs` has its sign bit set.
-KT514_AVX512 inline Four flipSigns(Four x, Four signs) {
-    return _mm512_xor_pd(x, signs);
-}
-#undef KT514_AVX512
 
 // The chain's subnormal flushes, done in software or left to the CPU. Where the CPU flushes every result that would be
 // subnormal to zero itself (flush-to-zero with the underflow exception masked, as audio hosts run), no value that the

@@ -45,8 +45,6 @@ void Processor::ChannelState::clear() noexcept {
 Processor::InstructionSet Processor::widestInstructionSet() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
-        return InstructionSet::Avx512;
     if (__builtin_cpu_supports("avx"))
         return InstructionSet::Avx;
 #endif
@@ -274,16 +272,9 @@ void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, 
 #if defined(__x86_64__)
     const int mode = meterMode();
     const bool cpuFlushes = cpuFlushesSubnormals();
-    switch (instructionSet_) {
-    case InstructionSet::Avx512:
-        return Build<InstructionSet::Avx512>::run(*this, Channels, mode, cpuFlushes, inputLeft, inputRight, outputLeft,
-                                                  outputRight, count);
-    case InstructionSet::Avx:
+    if (Channels == 1 && instructionSet_ == InstructionSet::Avx)
         return Build<InstructionSet::Avx>::run(*this, Channels, mode, cpuFlushes, inputLeft, inputRight, outputLeft,
                                                outputRight, count);
-    case InstructionSet::Baseline:
-        break;
-    }
     Build<InstructionSet::Baseline>::run(*this, Channels, mode, cpuFlushes, inputLeft, inputRight, outputLeft,
                                          outputRight, count);
 #else

@@ -124,19 +124,20 @@ private:
     void processBlock(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                       std::uint64_t count) noexcept;
     int nextRunLength(std::uint64_t remaining, int longest) const noexcept;
-    // The instruction sets that runs are built for, narrowest first. Runs take the widest build that the CPU and the
-    // OS support, chosen at construction.
-    enum class InstructionSet { Baseline, Avx, Avx512 };
+    // The instruction sets that runs are built for, narrowest first. Mono runs take AVX where the CPU and the OS
+    // support it, chosen at construction; stereo runs the baseline build everywhere, which AVX did not beat
+    // (bench/README.md).
+    enum class InstructionSet { Baseline, Avx };
     static InstructionSet widestInstructionSet();
 #if defined(__x86_64__)
     struct Run; // the passes of the runs through the chain (processor_run.h)
     // The frames of a block through the chain; Flush is lanes::Flushes, whether the chain flushes its subnormal results
-    // itself or the CPU does; Block is lanes::Pair, Two or Four.
+    // itself or the CPU does; Block is lanes::Pair or Two.
     template <int Channels, typename Sample, int MeterMode, typename Flush, typename Block>
     void processFrames(const Sample* inputLeft, const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                        std::uint64_t count) noexcept;
-    // processFrames for each channel count, meter mode and flush, built for one instruction set in a file of its own
-    // (processor_run.h); meterMode as meterMode().
+    // processFrames for each meter mode and flush, and in the baseline build for each channel count, built for one
+    // instruction set in a file of its own (processor_run.h); meterMode as meterMode().
     template <InstructionSet Set> struct Build {
         static void run(Processor& p, int channels, int meterMode, bool cpuFlushes, const double* inputLeft,
                         const double* inputRight, double* outputLeft, double* outputRight,

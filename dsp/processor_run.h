@@ -1,11 +1,11 @@
 #pragma once
 
-// The optimised x86-64 build of the chain in dsp/processor_chain.cpp: pipelined runs of frames, for SSE2, AVX, AVX-512.
+// The optimised x86-64 build of the chain in dsp/processor_chain.cpp: pipelined runs of frames, for SSE2 and AVX.
 // It must give exactly the chain's bits for every input, setting and block split; the processor tests compare them.
 //
 // The passes of the runs and the dispatch to them, for one instruction set. Each build includes this in a file of its
-// own compiled with its set's flags (processor_baseline.cpp, processor_avx.cpp, processor_avx512.cpp), so that every
-// function in it, templates and lambdas included, is built for that set.
+// own compiled with its set's flags (processor_baseline.cpp, processor_avx.cpp), so that every function in it,
+// templates and lambdas included, is built for that set.
 
 #include "dsp/channel_pair.h"
 #include "dsp/processor.h"
@@ -75,8 +75,8 @@ int runLength(std::uint64_t count, int longest) {
 // one run also runs the body shelf and the meter over the run before, so that these four recursions overlap. Every
 // state still sees exactly the per-frame sequence of operations, so the results are the same as frame by frame.
 struct Processor::Run {
-    // In AVX code the detector's envelope of one run and the meter of the run before tick as one recursion, side by
-    // side (lanes::PairsInTwo or lanes::FirstLanesInPair), as the two shelves do: the meter's tick is the envelope's
+    // In AVX code (mono) the detector's envelope of one run and the meter of the run before tick as one recursion, in
+    // the two lanes of a pair (lanes::FirstLanesInPair), as the two shelves do: the meter's tick is the envelope's
     // without a hold and without a silence floor, which its lanes get from a hold and a floor of 0. What the meter
     // hears is a magnitude already.
     template <typename SideBySide> struct EnvelopeAndMeter : ChannelPair::PeakHoldLanes<typename SideBySide::Lanes> {
@@ -98,16 +98,14 @@ struct Processor::Run {
 
     template <int Channels, typename Sample, int MeterMode, typename Flush, typename Block> class Passes {
         using Pair = lanes::Pair;
-        // The build: pairs in a block, 1 (baseline), 2 (AVX) or 4 (AVX-512).
+        // The build: pairs in a block, 1 (baseline) or 2 (AVX, mono only).
         static constexpr int kWidth = lanes::kPairsIn<Block>;
         // Frames in a block: a block holds a stereo frame in each pair and, in mono, a frame in each element, so
         // that the steps between the recursions do the work of one channel, not two.
         static constexpr int kStep = kWidth * 2 / Channels;
 
     public:
-        // Measured: runs of 128 frames are faster with AVX-512, whose registers hold more of each loop; with fewer
-        // registers runs of 64 are, and their buffers take half the stack.
-        static constexpr int kLongestRun = kWidth == 4 ? 128 : 64;
+        static constexpr int kLongestRun = 64;
 
     private:
         // Per-frame values, a pair a frame in stereo and one value in mono. Frames of history come first, whose last
@@ -140,14 +138,6 @@ struct Processor::Run {
                 std::memcpy(values + Channels * (kHistory + frame), &b, sizeof b);
             }
         };
-
-        // An envelope's tick; for a pair in AVX-512 code, with its choices in mask registers.
-        template <typename Envelopes, typename Lanes> [[gnu::always_inline]] static void tick(Envelopes& e, Lanes x) {
-            if constexpr (kWidth == 4 && std::is_same_v<Lanes, Pair>)
-                e.template tickInMaskRegisters<Flush>(x);
-            else
-                e.template tick<Flush>(x);
-        }
 
     public:
         struct Buffers {
@@ -225,7 +215,7 @@ struct Processor::Run {
                     // Two frames an iteration, so that the filters' histories move through registers without copies.
 #pragma GCC unroll 2
                     for (int f = 0; f < both; ++f) {
-                        tick(detector, shelf.feedBack<Flush>(buffers_->sums.pair(f)) + bias);
+                        detector.tick<Flush>(shelf.feedBack<Flush>(buffers_->sums.pair(f)) + bias);
                         buffers_->gainFactor.setPair(f, detector.envelope);
                         before.shapeFrame(f, body, meter);
                         glide(f, f + 1);
@@ -233,9 +223,9 @@ struct Processor::Run {
                     shapeRest();
                     before.finish(beforeLeft, beforeRight);
                 } else {
-                    // In AVX code the two shelves tick together, and so do the envelope and the meter: in stereo as
-                    // two pairs, in mono in the two lanes of one pair.
-                    using SideBySide = std::conditional_t<Channels == 1, lanes::FirstLanesInPair, lanes::PairsInTwo>;
+                    // In AVX code (mono) the two shelves tick together, and so do the envelope and the meter, in the
+                    // two lanes of one pair.
+                    using SideBySide = lanes::FirstLanesInPair;
                     ChannelPair::FeedBacks<SideBySide> shelves(shelf, body);
                     EnvelopeAndMeter<SideBySide> envelopes(detector, meter);
                     const auto frame = [&](int f) __attribute__((always_inline)) {
@@ -243,11 +233,11 @@ struct Processor::Run {
                             SideBySide::join(buffers_->sums.pair(f), before.buffers_->sums.pair(f)));
                         before.buffers_->shaped.setPair(f, SideBySide::second(y));
                         if constexpr (MeterMode == 2) {
-                            tick(detector, SideBySide::first(y) + bias);
+                            detector.tick<Flush>(SideBySide::first(y) + bias);
                             buffers_->gainFactor.setPair(f, detector.envelope);
                         } else {
-                            tick(envelopes,
-                                 SideBySide::join(SideBySide::first(y) + bias, before.buffers_->heard.pair(f)));
+                            envelopes.template tick<Flush>(
+                                SideBySide::join(SideBySide::first(y) + bias, before.buffers_->heard.pair(f)));
                             buffers_->gainFactor.setPair(f, SideBySide::first(envelopes.envelope));
                         }
                     };
@@ -256,56 +246,19 @@ struct Processor::Run {
                         if (MeterMode != 2)
                             envelopes.store(detector, meter);
                     };
-                    if constexpr (kWidth == 2) {
 #pragma GCC unroll 2
-                        for (int f = 0; f < both; ++f) {
-                            frame(f);
-                            glide(f, f + 1);
-                        }
-                        store();
-                        shapeRest();
-                        before.finish(beforeLeft, beforeRight);
-                    } else {
-                        // AVX-512's 32 registers hold the outputs' work as well: each block of the run before is
-                        // written in the iteration after its last frame is shaped, filling the time the recursions
-                        // leave. (With the 16 of AVX it costs more than it saves.)
-                        Writer<MeterMode == 2> writer(before, beforeLeft, beforeRight);
-                        int written = 0;
-                        // In two copies, with and without the glides: a test in the loop alone cost 2 % with 32-bit
-                        // samples, whose outputs' work fills the loop most.
-                        const auto loop = [&](auto gliding) __attribute__((always_inline)) {
-                            for (int start = 0; start < both; start += kStep) {
-                                if (start + kStep <= both) {
-                                    for (int k = 0; k < kStep; ++k)
-                                        frame(start + k);
-                                    if (gliding)
-                                        glide(start, start + kStep);
-                                } else {
-                                    for (int f = start; f < both; ++f)
-                                        frame(f);
-                                    if (gliding)
-                                        glide(start, both);
-                                }
-                                if (start > 0)
-                                    writer.block(start - kStep);
-                                written = start;
-                            }
-                        };
-                        if (glides)
-                            loop(std::true_type{});
-                        else
-                            loop(std::false_type{});
-                        store();
-                        shapeRest();
-                        for (int f = written; f < before.count_; f += kStep)
-                            writer.block(f);
-                        writer.end();
+                    for (int f = 0; f < both; ++f) {
+                        frame(f);
+                        glide(f, f + 1);
                     }
+                    store();
+                    shapeRest();
+                    before.finish(beforeLeft, beforeRight);
                 }
             }
 #pragma GCC unroll 2
             for (int f = both; f < count_; ++f) {
-                tick(detector, shelf.feedBack<Flush>(buffers_->sums.pair(f)) + bias);
+                detector.tick<Flush>(shelf.feedBack<Flush>(buffers_->sums.pair(f)) + bias);
                 buffers_->gainFactor.setPair(f, detector.envelope);
                 glide(f, f + 1);
             }
@@ -465,23 +418,8 @@ struct Processor::Run {
                 for (int k = 0; f + k < count_; ++k)
                     b[k] = left[f + k];
                 return b;
-            } else if constexpr (kStep == 1) {
-                return Pair{static_cast<double>(left[f]), static_cast<double>(right[f])};
             } else {
-                typename lanes::Samples<kStep>::type dl{}, dr{};
-                if (f + kStep <= count_) {
-                    dl = lanes::asDoubles<kStep>(left + f);
-                    dr = lanes::asDoubles<kStep>(right + f);
-                } else {
-                    for (int k = 0; f + k < count_; ++k) {
-                        dl[k] = left[f + k];
-                        dr[k] = right[f + k];
-                    }
-                }
-                if constexpr (kStep == 2)
-                    return __builtin_shufflevector(dl, dr, 0, 2, 1, 3);
-                else
-                    return __builtin_shufflevector(dl, dr, 0, 4, 1, 5, 2, 6, 3, 7);
+                return Pair{static_cast<double>(left[f]), static_cast<double>(right[f])};
             }
         }
 
@@ -489,9 +427,10 @@ struct Processor::Run {
         // in both lanes (each lane adds the same two values, so both hold the same sum), averaged before the
         // magnitude is taken so that opposite stereo samples cancel.
         template <typename Lanes> [[gnu::always_inline]] static Lanes heard(Lanes source) {
-            if (Channels == 1)
+            if constexpr (Channels == 1)
                 return source;
-            return (source + lanes::channelsSwapped(source)) * 0.5;
+            else
+                return (source + lanes::channelsSwapped(source)) * 0.5;
         }
 
         // A NaN, infinite or overflowing sample would poison every recursive state after it, so the whole chain, dry
@@ -535,80 +474,11 @@ struct Processor::Run {
                 buffers_->coloured.setPair(f, fades ? Flush::subnormal(filtered * filteredShare + gained * gainedShare)
                                                     : filtered + gained * gainedShare);
             };
-            if constexpr (kWidth == 4) {
-                lowPassesSkewed(loFi, colour);
-            } else {
-                for (int f = 0; f < count_; ++f)
-                    colour(f, loFi.tick<Flush>(buffers_->gained.pair(f)));
-            }
+            for (int f = 0; f < count_; ++f)
+                colour(f, loFi.tick<Flush>(buffers_->gained.pair(f)));
             clearPadding(buffers_->coloured);
             working_->loFi = loFi;
             processor_->loFiFade_ = fade;
-        }
-
-        // The lo-fi filter in AVX-512 code. Its four low-passes tick as one eight-lane recursion, each stage kSkew
-        // frames behind the one before it: iteration i ticks the first high-pass with frame i, the second with frame i
-        // - kSkew, the first low-pass with frame i - 2 kSkew and the second with frame i - 3 kSkew, each from what the
-        // stage before it gave kSkew iterations earlier, and the presence peak with frame i - 4 kSkew. One vector
-        // operation a step does the work of four, and a frame's way through the stages spreads over iterations that
-        // overlap. A stage ticks only while its frame lies in the run.
-        template <typename Colour>
-        [[gnu::always_inline]] void lowPassesSkewed(ChannelPair::LoFiPair& loFi, Colour colour) {
-            using lanes::Four;
-            const auto four = [](Pair p0, Pair p1, Pair p2, Pair p3) __attribute__((always_inline)) {
-                return Four{p0[0], p0[1], p1[0], p1[1], p2[0], p2[1], p3[0], p3[1]};
-            };
-            ChannelPair::LowPassPair* const stages[4] = {&loFi.highPassA, &loFi.highPassB, &loFi.lowPassA,
-                                                         &loFi.lowPassB};
-            const Four coefficient =
-                four(stages[0]->coefficient, stages[1]->coefficient, stages[2]->coefficient, stages[3]->coefficient);
-            const Four keep = 1.0 - coefficient;
-            // The stages' outputs after the last kSkew iterations, the latest first. (Measured: 2 and 3 are about
-            // equally fast, 4 slower.)
-            constexpr int kSkew = 3;
-            Four outputs[kSkew];
-            for (Four& o : outputs)
-                o = four(stages[0]->state, stages[1]->state, stages[2]->state, stages[3]->state);
-            const Four negativeZeros = lanes::spread<Four>(-0.0);
-            const Four negateThird = Four{0.0, 0.0, 0.0, 0.0, -0.0, -0.0, 0.0, 0.0};
-            // Iteration i. Where not every stage ticks (the first 4 kSkew iterations and those past the run's end), the
-            // stages whose frame lies outside the run keep their state.
-            const auto iterate = [&](int i, auto everyStage) __attribute__((always_inline)) {
-                const Four& given = outputs[kSkew - 1];
-                // Outside the run the frames read are any in it: the stages that hear them keep their state.
-                const int newest = everyStage ? i : std::min(i, count_ - 1);
-                const int third = everyStage ? i - 2 * kSkew : std::clamp(i - 2 * kSkew, 0, count_ - 1);
-                // What each stage hears: the input, the first high-pass, the input less the second high-pass, the
-                // first low-pass. Adding -0 leaves a value as it is, and -b + x is x - b, bit for bit.
-                const Four passed = __builtin_shufflevector(given, lanes::inFirstPair(buffers_->gained.pair(newest)), 8,
-                                                            9, 0, 1, 2, 3, 4, 5);
-                const Four inputs =
-                    Flush::inRecursion(lanes::flipSigns(passed, negateThird) +
-                                       lanes::withPairAt<2>(negativeZeros, buffers_->gained.pair(third)));
-                Four next = Flush::inRecursion(keep * outputs[0] + inputs * coefficient);
-                if (!everyStage) {
-                    int ticking = 0;
-                    for (int stage = 0; stage < 4; ++stage)
-                        if (i - kSkew * stage >= 0 && i - kSkew * stage < count_)
-                            ticking |= 3 << (2 * stage);
-                    next = lanes::choose(static_cast<unsigned char>(ticking), next, outputs[0]);
-                }
-                if (everyStage || i >= 4 * kSkew)
-                    colour(i - 4 * kSkew, loFi.peak.tick<Flush>(lanes::pairOf<3>(given)));
-                for (int k = kSkew - 1; k > 0; --k)
-                    outputs[k] = outputs[k - 1];
-                outputs[0] = next;
-            };
-            int i = 0;
-            for (; i < 4 * kSkew; ++i)
-                iterate(i, std::false_type{});
-            for (; i < count_; ++i)
-                iterate(i, std::true_type{});
-            for (; i < count_ + 4 * kSkew; ++i)
-                iterate(i, std::false_type{});
-            const Four latest = outputs[0];
-            for (int stage = 0; stage < 4; ++stage)
-                stages[stage]->state = Pair{latest[2 * stage], latest[2 * stage + 1]};
         }
 
         // A section's feed-forward sums over the run, by blocks, from inputs whose history the section supplies;
@@ -665,30 +535,13 @@ struct Processor::Run {
         [[gnu::always_inline]] void writeBlock(Sample* left, Sample* right, int f, Block out) const {
             if (std::is_same_v<Sample, float>)
                 out = lanes::withinFloatRange(out);
-            if constexpr (kStep > 1) {
+            if constexpr (Channels == 1) {
                 if (f + kStep <= count_) {
-                    if constexpr (Channels == 1) {
-                        if constexpr (std::is_same_v<Sample, float>) {
-                            const auto floats = lanes::asFloats(out);
-                            std::memcpy(left + f, &floats, kStep * sizeof(float));
-                        } else {
-                            std::memcpy(left + f, &out, sizeof out);
-                        }
-                    } else if constexpr (std::is_same_v<Sample, float>) {
-                        const auto apart = lanes::channelsApartAsFloats(out);
-                        std::memcpy(left + f, &apart, kStep * sizeof(float));
-                        std::memcpy(right + f, reinterpret_cast<const float*>(&apart) + kStep, kStep * sizeof(float));
+                    if constexpr (std::is_same_v<Sample, float>) {
+                        const auto floats = lanes::asFloats(out);
+                        std::memcpy(left + f, &floats, kStep * sizeof(float));
                     } else {
-                        typename lanes::Samples<kStep>::type l, r;
-                        if constexpr (kStep == 2) {
-                            l = __builtin_shufflevector(out, out, 0, 2);
-                            r = __builtin_shufflevector(out, out, 1, 3);
-                        } else {
-                            l = __builtin_shufflevector(out, out, 0, 2, 4, 6);
-                            r = __builtin_shufflevector(out, out, 1, 3, 5, 7);
-                        }
-                        std::memcpy(left + f, &l, sizeof l);
-                        std::memcpy(right + f, &r, sizeof r);
+                        std::memcpy(left + f, &out, sizeof out);
                     }
                     return;
                 }
@@ -780,8 +633,7 @@ template <typename Sample>
 void Processor::Build<Set>::frames(Processor& p, int channels, int meterMode, bool cpuFlushes, const Sample* inputLeft,
                                    const Sample* inputRight, Sample* outputLeft, Sample* outputRight,
                                    std::uint64_t count) noexcept {
-    using Block = std::conditional_t<Set == InstructionSet::Avx512, lanes::Four,
-                                     std::conditional_t<Set == InstructionSet::Avx, lanes::Two, lanes::Pair>>;
+    using Block = std::conditional_t<Set == InstructionSet::Avx, lanes::Two, lanes::Pair>;
     const auto run = [&](auto channelCount, auto mode, auto flushes) {
         p.processFrames<decltype(channelCount)::value, Sample, decltype(mode)::value,
                         lanes::Flushes<decltype(flushes)::value>, Block>(inputLeft, inputRight, outputLeft, outputRight,
@@ -802,8 +654,10 @@ void Processor::Build<Set>::frames(Processor& p, int channels, int meterMode, bo
             return inMode(channelCount, std::integral_constant<int, 2>{});
         }
     };
-    if (channels == 2)
-        return withChannels(std::integral_constant<int, 2>{});
+    if constexpr (Set == InstructionSet::Baseline) {
+        if (channels == 2)
+            return withChannels(std::integral_constant<int, 2>{});
+    }
     withChannels(std::integral_constant<int, 1>{});
 }
 

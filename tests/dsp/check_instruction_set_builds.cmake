@@ -17,7 +17,7 @@ foreach(object IN LISTS OBJECTS)
         # Local symbols (lower-case types other than weak ones) are the object's own.
         if(line MATCHES "^[0-9a-f]+ [TWVui] (.*)$")
             set(name "${CMAKE_MATCH_1}")
-            if(NOT name MATCHES "Processor::Build<\\(kt514::Processor::InstructionSet\\)[12]>::"
+            if(NOT name MATCHES "Processor::Build<\\(kt514::Processor::InstructionSet\\)1>::"
                AND NOT name MATCHES "kt514::lanes::avx(512)?::"
                AND NOT name MATCHES "^DW\\.ref\\.__gxx_personality_v0$")
                 string(APPEND failures "\n  ${object}: ${name}")
