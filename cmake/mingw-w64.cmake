@@ -12,7 +12,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 
-# Windows x64 aligns the stack to 16 bytes only, so a 32- or 64-byte vector spilled by the AVX code
+# Windows x64 aligns the stack to 16 bytes only, so a 32-byte vector spilled by the AVX code
 # paths may sit misaligned: have the assembler encode every aligned vector move as an unaligned one.
 set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
