@@ -181,6 +181,29 @@ TEST_F(RenderCliTest, PresetFilesLoadLikeTheirState) {
     outcome = run(byName);
     EXPECT_EQ(outcome.exitCode(), 3);
     EXPECT_NE(outcome.err.find("no preset of that name in " + folder.string()), std::string::npos) << outcome.err;
+
+    // Beside the bundle, as the release archive unpacks: the bundle and presets/NORVEL/Norvel VarnTesk/ in one
+    // folder. The user's preset of a name comes first.
+    const fs::path unpacked = root / "NorvelVarnTesk-linux-x86_64";
+    const fs::path factory = unpacked / "presets/NORVEL/Norvel VarnTesk";
+    fs::create_directories(factory);
+    fs::create_directory_symlink(kBundle, unpacked / "NorvelVarnTesk.vst3");
+    fs::copy_file(path("ours.vstpreset"), factory / "Beside.vstpreset");
+    fs::copy_file(path("theirs.vstpreset"), factory / "Warm.vstpreset"); // would fail to load
+    const std::string bundle = (unpacked / "NorvelVarnTesk.vst3").string();
+    for (const char* name : {"Beside", "Warm"}) {
+        Launch beside({path("in.wav"), path("beside.wav"), "--plugin", bundle, "--preset", name});
+        beside.environment = byName.environment;
+        outcome = run(beside);
+        ASSERT_EQ(outcome.exitCode(), 0) << name << ": " << outcome.err;
+        EXPECT_EQ(readText(path("beside.wav")), readText(path("state.wav"))) << name;
+    }
+    list.args = {"--list-presets", "--plugin", bundle};
+    outcome = run(list);
+    EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_NE(outcome.out.find((factory / "Beside.vstpreset").string()), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find((folder / "Warm.vstpreset").string()), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find((factory / "Warm.vstpreset").string()), std::string::npos) << outcome.out;
 }
 
 // A WAV streamed to a pipe: the same format chunk and samples as the file, the sizes saying "unknown length"

@@ -22,7 +22,9 @@ options:
   --state FILE       load a state saved with --save-state before the --set values
   --preset PRESET    load a .vstpreset file before the --set values: a file, or a preset's name
                      from the VST 3 preset folders (~/.vst3/presets/NORVEL/Norvel VarnTesk,
-                     then the same under /usr/local/share/vst3/presets and /usr/share/vst3/presets)
+                     presets/NORVEL/Norvel VarnTesk beside the plug-in's bundle, as the release
+                     archive unpacks, then the same under /usr/local/share/vst3/presets and
+                     /usr/share/vst3/presets)
   --list-presets     list the presets found in those folders
   --save-state FILE  save the state with the --set values applied
   --no-preroll       start from the plug-in's power-on state; by default it first runs on silence
