@@ -197,6 +197,7 @@ void listParameters(const Plugin& plugin, FILE* to) {
 
 void printHelp(const Options& options) {
     std::fputs(kUsage, stdout);
+    std::printf("\nOUT's extension may be: %s\n", writableExtensions().c_str());
     try {
         PluginModule module(locateModule(options.plugin));
         Plugin plugin(module.factory());
@@ -254,7 +255,7 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
     }
     AudioWriter writer(out, format.format, source->channels(), source->sampleRate(), source->frames());
     if (reader)
-        if (const std::vector<std::string> lost = writer.keepStrings(reader->strings()); !lost.empty()) {
+        if (const std::vector<std::string> lost = writer.keep(reader->metadata()); !lost.empty()) {
             std::string names;
             for (const std::string& name : lost)
                 names += (names.empty() ? "" : ", ") + name;
