@@ -166,9 +166,11 @@ protected:
         if (mkfifo(pipe.c_str(), 0600) != 0)
             ADD_FAILURE() << pipe << ": " << std::strerror(errno);
         launch.stdinPath = pipe;
-        std::signal(SIGPIPE, SIG_IGN); // a tool that stops reading early fails the write, not this process
         const pid_t pid = start(launch);
+        // A tool that stops reading early fails the write, not this process; later tools inherit the default.
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
         std::ofstream(pipe, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::signal(SIGPIPE, previous);
         return finish(pid);
     }
 

@@ -573,7 +573,8 @@ TEST_F(RenderTest, CuePointsAndTheBroadcastChunkAreCarriedOver) {
             bext.time_reference_low = 158760000; // an hour into the day at 44.1 kHz
             bext.version = 2;
             bext.loudness_value = -2300;
-            std::snprintf(bext.coding_history, sizeof bext.coding_history, "A=PCM,F=44100,W=16,M=stereo,T=recorder\r\n");
+            std::snprintf(bext.coding_history, sizeof bext.coding_history,
+                          "A=PCM,F=44100,W=16,M=stereo,T=recorder\r\n");
             bext.coding_history_size = static_cast<std::uint32_t>(std::strlen(bext.coding_history));
             ASSERT_TRUE(sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext));
         }
@@ -593,7 +594,8 @@ TEST_F(RenderTest, CuePointsAndTheBroadcastChunkAreCarriedOver) {
         SF_CUES cues{};
         if (sf_command(file, SFC_GET_CUE, &cues, sizeof cues))
             for (std::uint32_t k = 0; k < cues.cue_count; ++k)
-                found.markers.push_back({cues.cue_points[k].indx, cues.cue_points[k].sample_offset, cues.cue_points[k].name});
+                found.markers.push_back(
+                    {cues.cue_points[k].indx, cues.cue_points[k].sample_offset, cues.cue_points[k].name});
         SF_BROADCAST_INFO bext{};
         if (sf_command(file, SFC_GET_BROADCAST_INFO, &bext, sizeof bext))
             found.bext = bext;
@@ -716,8 +718,8 @@ TEST_F(RenderTest, EveryFormatGoesInFromFilesAndPipesAndOutByItsExtension) {
 
         // Through a pipe, decoded as from the file.
         ASSERT_EQ(run({path(in), path("file.wav"), "--plugin", kBundle, "--no-preroll", "-q"}).exitCode(), 0);
-        const Outcome piped = runFed(Launch({"-", path("piped.wav"), "--plugin", kBundle, "--no-preroll", "-q"}),
-                                     readText(path(in)));
+        const Outcome piped =
+            runFed(Launch({"-", path("piped.wav"), "--plugin", kBundle, "--no-preroll", "-q"}), readText(path(in)));
         ASSERT_EQ(piped.exitCode(), 0) << piped.err;
         EXPECT_EQ(piped.err, "");
         EXPECT_TRUE(readAudio(path("piped.wav")).samples == readAudio(path("file.wav")).samples);

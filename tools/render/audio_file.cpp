@@ -110,13 +110,14 @@ std::vector<std::pair<std::string, int>> writableFormats() {
     for (int k = 0; k < count; ++k) {
         SF_FORMAT_INFO info{};
         info.format = k;
-        const bool known = sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0 && info.extension;
-        if (known && info.format != SF_FORMAT_SD2 &&
-            std::none_of(formats.begin(), formats.end(),
-                         [&](const auto& f) { return f.first == lowerCase(info.extension); }))
-            formats.emplace_back(lowerCase(info.extension), info.format == SF_FORMAT_MPEG
-                                                                ? SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III // all it encodes
-                                                                : info.format); // the first of an extension: WAV, not WAVEX
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0 || !info.extension ||
+            info.format == SF_FORMAT_SD2)
+            continue;
+        // The first of an extension wins: WAV, not WAVEX or NIST. MPEG is encoded as Layer III only.
+        const std::string extension = lowerCase(info.extension);
+        if (std::none_of(formats.begin(), formats.end(), [&](const auto& f) { return f.first == extension; }))
+            formats.emplace_back(extension, info.format == SF_FORMAT_MPEG ? SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III
+                                                                          : info.format);
     }
     formats.insert(formats.end(), {{"aif", SF_FORMAT_AIFF},
                                    {"aifc", SF_FORMAT_AIFF},
@@ -126,13 +127,15 @@ std::vector<std::pair<std::string, int>> writableFormats() {
     return formats;
 }
 
+constexpr int kNoExtension = -1;
+
 // The format that a file name's extension names (a container, and for MPEG, .ogg and .opus the encoding too):
-// nothing without an extension, 0 for one of another kind.
-std::optional<int> formatNamedBy(const std::string& path) {
+// kNoExtension without one, 0 for one of another kind.
+int formatNamedBy(const std::string& path) {
     const auto dot = path.rfind('.');
     const auto slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
-        return std::nullopt;
+    if (path == "-" || dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        return kNoExtension;
     const std::string extension = lowerCase(path.substr(dot + 1));
     for (const auto& [name, format] : writableFormats())
         if (name == extension)
@@ -239,10 +242,9 @@ sf_count_t streamRead(void*, sf_count_t, void*) {
 }
 
 std::vector<unsigned char> streamedHeader(const unsigned char* header, std::size_t size) {
-    std::vector<unsigned char> streamed(header, header + size);
     if (size < 12 || std::memcmp(header, "RIFF", 4) != 0)
-        return streamed;
-    streamed.resize(12);
+        return std::vector<unsigned char>(header, header + size);
+    std::vector<unsigned char> streamed(header, header + 12);
     std::memset(streamed.data() + 4, 0xFF, 4);
     for (std::size_t at = 12; at < size;) {
         const std::size_t chunk = at + 8 <= size ? 8 + little32(header + at + 4) : size - at;
@@ -475,7 +477,7 @@ std::string writableExtensions() {
 
 OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFormat> requested,
                           const std::string& outPath, int channels, int sampleRate) {
-    const std::optional<int> named = outPath == "-" ? std::nullopt : formatNamedBy(outPath);
+    const int named = formatNamedBy(outPath);
     const Failure unnamed(kExitUsage, "OUT \"" + outPath +
                                           "\": end the name in the extension of a format to write (.wav, .aiff, "
                                           ".flac, .ogg, .opus, .mp3, ...; --help lists them)");
@@ -489,14 +491,14 @@ OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFo
         if (container == SF_FORMAT_RF64)
             container = SF_FORMAT_WAV; // RF64 again only if the output needs it
     }
-    if (named && family(*named & SF_FORMAT_TYPEMASK) != family(container)) {
-        container = *named & SF_FORMAT_TYPEMASK;
+    if (named != kNoExtension && family(named & SF_FORMAT_TYPEMASK) != family(container)) {
+        container = named & SF_FORMAT_TYPEMASK;
         if (!isLinear(encoding))
             encoding = SF_FORMAT_PCM_24; // a codec (MP3 in WAV, mu-law) stays with its container
-    } else if (!named && !inputFormat && outPath != "-")
+    } else if (named == kNoExtension && !inputFormat && outPath != "-")
         throw unnamed;
-    if (named && (*named & SF_FORMAT_SUBMASK))
-        encoding = *named & SF_FORMAT_SUBMASK; // .mp3 is Layer III, .ogg Vorbis, .opus Opus
+    if (named != kNoExtension && (named & SF_FORMAT_SUBMASK))
+        encoding = named & SF_FORMAT_SUBMASK; // .mp3 is Layer III, .ogg Vorbis, .opus Opus
 
     OutputFormat chosen;
     SF_INFO info{};
@@ -505,13 +507,13 @@ OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFo
     info.format = container | (requested ? encodingOf(*requested) : encoding);
     if (!sf_format_check(&info)) {
         if (requested)
-            throw Failure(kExitUsage, containerName(container) + " files cannot hold " +
-                                          sampleFormatName(*requested) + " samples");
+            throw Failure(kExitUsage,
+                          containerName(container) + " files cannot hold " + sampleFormatName(*requested) + " samples");
         const int fallback = defaultEncoding(container, channels, sampleRate);
         if (fallback == 0)
             throw Failure(kExitUsage, "OUT \"" + outPath + "\": " + containerName(container) + " files cannot hold " +
-                                          std::to_string(channels) + "-channel audio at " +
-                                          std::to_string(sampleRate) + " Hz");
+                                          std::to_string(channels) + "-channel audio at " + std::to_string(sampleRate) +
+                                          " Hz");
         info.format = container | fallback;
         if (isLinear(encoding) && isLinear(fallback))
             chosen.note = containerName(container) + " files cannot hold the input's samples; writing " +
@@ -622,9 +624,9 @@ Metadata AudioReader::metadata() const {
     auto broadcast = std::make_unique<BroadcastInfo>();
     if (sf_command(file_, SFC_GET_BROADCAST_INFO, broadcast.get(), sizeof(BroadcastInfo))) {
         const auto* bytes = reinterpret_cast<const char*>(broadcast.get());
-        found.broadcast.assign(bytes, bytes + offsetof(BroadcastInfo, coding_history) +
-                                          std::min<std::size_t>(broadcast->coding_history_size,
-                                                                sizeof broadcast->coding_history));
+        found.broadcast.assign(
+            bytes, bytes + offsetof(BroadcastInfo, coding_history) +
+                       std::min<std::size_t>(broadcast->coding_history_size, sizeof broadcast->coding_history));
     }
     return found;
 }
@@ -658,8 +660,7 @@ std::vector<std::string> AudioWriter::keep(const Metadata& metadata) {
         // The loudness figures (loudness_value to max_shortterm_loudness) describe the input, not this output.
         std::memset(broadcast.data() + offsetof(SF_BROADCAST_INFO, loudness_value), 0,
                     offsetof(SF_BROADCAST_INFO, reserved) - offsetof(SF_BROADCAST_INFO, loudness_value));
-        if (stream ||
-            !sf_command(file_, SFC_SET_BROADCAST_INFO, broadcast.data(), static_cast<int>(broadcast.size())))
+        if (stream || !sf_command(file_, SFC_SET_BROADCAST_INFO, broadcast.data(), static_cast<int>(broadcast.size())))
             lost.push_back("broadcast (bext) chunk");
     }
     return lost;
