@@ -94,7 +94,7 @@ public:
     // Carries the input's metadata over, before any sample is written; returns the names of what the output
     // cannot hold (a stream's header has gone out already).
     std::vector<std::string> keep(const Metadata& metadata);
-    // Float samples, for float encodings.
+    // Float samples, for float encodings and those libsndfile encodes itself (mu-law, Vorbis, ...).
     void write(const double* interleaved, sf_count_t count);
     // Integer samples in the top bits of 32, for integer encodings: written exactly as they are.
     void write(const std::int32_t* interleaved, sf_count_t count);
