@@ -181,6 +181,29 @@ TEST_F(RenderCliTest, PresetFilesLoadLikeTheirState) {
     outcome = run(byName);
     EXPECT_EQ(outcome.exitCode(), 3);
     EXPECT_NE(outcome.err.find("no preset of that name in " + folder.string()), std::string::npos) << outcome.err;
+
+    // Beside the bundle, as the release archive unpacks: the bundle and presets/NORVEL/Norvel VarnTesk/ in one
+    // folder. The user's preset of a name comes first.
+    const fs::path unpacked = root / "NorvelVarnTesk-linux-x86_64";
+    const fs::path factory = unpacked / "presets/NORVEL/Norvel VarnTesk";
+    fs::create_directories(factory);
+    fs::create_directory_symlink(kBundle, unpacked / "NorvelVarnTesk.vst3");
+    fs::copy_file(path("ours.vstpreset"), factory / "Beside.vstpreset");
+    fs::copy_file(path("theirs.vstpreset"), factory / "Warm.vstpreset"); // would fail to load
+    const std::string bundle = (unpacked / "NorvelVarnTesk.vst3").string();
+    for (const char* name : {"Beside", "Warm"}) {
+        Launch beside({path("in.wav"), path("beside.wav"), "--plugin", bundle, "--preset", name});
+        beside.environment = byName.environment;
+        outcome = run(beside);
+        ASSERT_EQ(outcome.exitCode(), 0) << name << ": " << outcome.err;
+        EXPECT_EQ(readText(path("beside.wav")), readText(path("state.wav"))) << name;
+    }
+    list.args = {"--list-presets", "--plugin", bundle};
+    outcome = run(list);
+    EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+    EXPECT_NE(outcome.out.find((factory / "Beside.vstpreset").string()), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find((folder / "Warm.vstpreset").string()), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find((factory / "Warm.vstpreset").string()), std::string::npos) << outcome.out;
 }
 
 // A WAV streamed to a pipe: the same format chunk and samples as the file, the sizes saying "unknown length"
@@ -354,6 +377,30 @@ TEST_F(RenderCliTest, PipesGetTheSamplesAsTheyAreRendered) {
     EXPECT_EQ(run({path("in.wav"), path("pipe.aiff"), "--plugin", kBundle, "-q"}).exitCode(), 0);
     reader.join();
     EXPECT_TRUE(aiff == readText(path("ref.aiff")));
+}
+
+// FLAC from a pipe: libsndfile's FLAC decoder seeks while it reads the header, which a pipe cannot, so the
+// tool keeps what has arrived for it. A stream cut short renders what decodes and counts what is missing
+// against the length its header announces.
+TEST_F(RenderCliTest, FlacThroughAPipeWholeOrCutShort) {
+    writeAudio(path("in.flac"), testInput(2, 44100, 1.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::string flac = readText(path("in.flac"));
+    ASSERT_EQ(run({path("in.flac"), path("file.wav"), "--plugin", kBundle}).exitCode(), 0);
+    const Audio fromFile = readAudio(path("file.wav"));
+
+    const Outcome whole = runFed(Launch({"-", path("whole.wav"), "--plugin", kBundle, "-q"}), flac);
+    ASSERT_EQ(whole.exitCode(), 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+    EXPECT_TRUE(readAudio(path("whole.wav")).samples == fromFile.samples);
+
+    const Outcome cut =
+        runFed(Launch({"-", path("cut.wav"), "--plugin", kBundle, "--json"}), flac.substr(0, flac.size() / 2));
+    ASSERT_EQ(cut.exitCode(), 0) << cut.err;
+    EXPECT_NE(cut.err.find("warning: IN \"-\": premature end of data"), std::string::npos) << cut.err;
+    const Audio rendered = readAudio(path("cut.wav"));
+    EXPECT_GT(rendered.frames(), 0u);
+    EXPECT_EQ(rendered.frames() + static_cast<std::size_t>(jsonCount(cut.out, "missingFrames")), 44100u);
+    EXPECT_TRUE(std::equal(rendered.samples.begin(), rendered.samples.end(), fromFile.samples.begin()));
 }
 
 // The same-file guard compares open files, so standard input and output redirected onto an input are caught
@@ -732,7 +779,12 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
          {"nofolder"},
          ""},
         {"FLAC cannot hold floats", {"$in.flac", "$out.flac", "--format", "float32"}, 2, {"FLAC", "float32"}, ""},
-        {"an extension of another kind", {"$in.wav", "$out.mp3"}, 2, {"out.mp3", ".wav, .aiff or .flac"}, ""},
+        {"an extension of another kind",
+         {"$in.wav", "$out.txt"},
+         2,
+         {"out.txt", "end the name in the extension of a format to write"},
+         ""},
+        {"a container that holds no stereo", {"$in.wav", "$out.xi"}, 2, {"XI files cannot hold 2-channel audio"}, ""},
         {"no bundle there", {"$in.wav", "$out.wav", "--plugin", "$nowhere.vst3"}, 3, {"nowhere.vst3"}, ""},
         {"not a module", {"$in.wav", "$out.wav", "--plugin", "$notaudio.txt"}, 3, {"cannot load"}, ""},
         {"a module that fails its entry",

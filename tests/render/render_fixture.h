@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -156,6 +158,21 @@ protected:
 
     Outcome run(const Launch& launch) const { return finish(start(launch)); }
     Outcome run(const std::vector<std::string>& args) const { return finish(start(args)); }
+
+    // Runs the tool with `bytes` arriving on its standard input through a pipe.
+    Outcome runFed(Launch launch, const std::string& bytes) const {
+        const std::string pipe = (root / "logs" / "stdin").string();
+        fs::remove(pipe);
+        if (mkfifo(pipe.c_str(), 0600) != 0)
+            ADD_FAILURE() << pipe << ": " << std::strerror(errno);
+        launch.stdinPath = pipe;
+        const pid_t pid = start(launch);
+        // A tool that stops reading early fails the write, not this process; later tools inherit the default.
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        std::ofstream(pipe, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::signal(SIGPIPE, previous);
+        return finish(pid);
+    }
 
     fs::path root;
 };

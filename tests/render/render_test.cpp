@@ -6,6 +6,8 @@
 
 #include "container_size.h"
 
+#include <cstring>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -533,6 +535,197 @@ TEST_F(RenderTest, TagsAreCarriedOver) {
     EXPECT_NE(streamed.err.find("a stream cannot carry IN's title, artist, comment, date; they were dropped"),
               std::string::npos)
         << streamed.err;
+}
+
+// Cue points with their labels and the broadcast-WAV bext chunk reach the output where its container holds
+// them; the bext chunk's coding history gains a line for this render, and its loudness figures, which
+// described the input, are cleared. libsndfile writes labelled markers into AIFF but WAV cue points without
+// labels, so the labelled input is an AIFF file and a WAV with cue points and a bext chunk.
+TEST_F(RenderTest, CuePointsAndTheBroadcastChunkAreCarriedOver) {
+    struct Marker {
+        int id;
+        std::uint32_t frame;
+        std::string label;
+    };
+    const std::vector<Marker> markers = {{1, 441, "verse"}, {2, 2205, "chorus"}, {7, 4000, ""}};
+    auto write = [&](const std::string& name, int format, bool broadcast) {
+        const Audio audio = testInput(2, 44100, 0.1, format);
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = format;
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        SF_CUES cues{};
+        cues.cue_count = static_cast<std::uint32_t>(markers.size());
+        for (std::size_t k = 0; k < markers.size(); ++k) {
+            SF_CUE_POINT& cue = cues.cue_points[k];
+            cue.indx = markers[k].id;
+            cue.position = cue.sample_offset = markers[k].frame;
+            std::memcpy(&cue.fcc_chunk, "data", 4);
+            std::snprintf(cue.name, sizeof cue.name, "%s", markers[k].label.c_str());
+        }
+        ASSERT_TRUE(sf_command(file, SFC_SET_CUE, &cues, sizeof cues));
+        if (broadcast) {
+            SF_BROADCAST_INFO bext{};
+            std::snprintf(bext.description, sizeof bext.description, "take 3");
+            std::snprintf(bext.originator, sizeof bext.originator, "field recorder");
+            bext.time_reference_low = 158760000; // an hour into the day at 44.1 kHz
+            bext.version = 2;
+            bext.loudness_value = -2300;
+            std::snprintf(bext.coding_history, sizeof bext.coding_history,
+                          "A=PCM,F=44100,W=16,M=stereo,T=recorder\r\n");
+            bext.coding_history_size = static_cast<std::uint32_t>(std::strlen(bext.coding_history));
+            ASSERT_TRUE(sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext));
+        }
+        sf_writef_double(file, audio.samples.data(), static_cast<sf_count_t>(audio.frames()));
+        sf_close(file);
+    };
+    struct Found {
+        std::vector<Marker> markers;
+        std::optional<SF_BROADCAST_INFO> bext;
+    };
+    auto read = [&](const std::string& name) {
+        Found found;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path(name).c_str(), SFM_READ, &info);
+        if (!file)
+            return found;
+        SF_CUES cues{};
+        if (sf_command(file, SFC_GET_CUE, &cues, sizeof cues))
+            for (std::uint32_t k = 0; k < cues.cue_count; ++k)
+                found.markers.push_back(
+                    {cues.cue_points[k].indx, cues.cue_points[k].sample_offset, cues.cue_points[k].name});
+        SF_BROADCAST_INFO bext{};
+        if (sf_command(file, SFC_GET_BROADCAST_INFO, &bext, sizeof bext))
+            found.bext = bext;
+        sf_close(file);
+        return found;
+    };
+    auto sameMarkers = [](const std::vector<Marker>& a, const std::vector<Marker>& b, bool labels) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k].id != b[k].id || a[k].frame != b[k].frame || (labels && a[k].label != b[k].label))
+                return false;
+        return true;
+    };
+    write("labelled.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, false);
+    write("broadcast.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true);
+    ASSERT_TRUE(sameMarkers(read("labelled.aiff").markers, markers, true));
+    ASSERT_TRUE(sameMarkers(read("broadcast.wav").markers, markers, false));
+    ASSERT_TRUE(read("broadcast.wav").bext);
+
+    struct MetadataCase {
+        std::string in;
+        std::string out;
+        bool markers;     // cue points kept
+        bool labels;      // and their labels
+        bool bext;        // the bext chunk kept
+        std::string lost; // what the warning names; empty: no warning
+    };
+    const MetadataCase cases[] = {
+        {"labelled.aiff", "labelled.wav", true, true, false, ""},
+        {"labelled.wav", "again.wav", true, true, false, ""}, // labels read back from WAV and written again
+        {"labelled.aiff", "labelled.flac", false, false, false, "cue points"},
+        {"broadcast.wav", "broadcast-out.wav", true, false, true, ""},
+        {"broadcast.wav", "broadcast.aiff", true, false, false, "broadcast (bext) chunk"},
+        {"broadcast.wav", "broadcast.flac", false, false, false, "cue points, broadcast (bext) chunk"},
+    };
+    for (const MetadataCase& c : cases) {
+        SCOPED_TRACE(c.in + " to " + c.out);
+        const Outcome outcome = run({path(c.in), path(c.out), "--plugin", kBundle, "-q"});
+        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        if (c.lost.empty())
+            EXPECT_EQ(outcome.err, "");
+        else
+            EXPECT_NE(outcome.err.find("this container cannot carry IN's " + c.lost + "; they were dropped"),
+                      std::string::npos)
+                << outcome.err;
+        const Found found = read(c.out);
+        if (c.markers)
+            EXPECT_TRUE(sameMarkers(found.markers, markers, c.labels));
+        else
+            EXPECT_TRUE(found.markers.empty());
+        ASSERT_EQ(found.bext.has_value(), c.bext);
+        if (c.bext) {
+            EXPECT_STREQ(found.bext->description, "take 3");
+            EXPECT_STREQ(found.bext->originator, "field recorder");
+            EXPECT_EQ(found.bext->time_reference_low, 158760000u);
+            EXPECT_EQ(found.bext->loudness_value, 0);
+            const std::string history(found.bext->coding_history, found.bext->coding_history_size);
+            EXPECT_EQ(history.rfind("A=PCM,F=44100,W=16,M=stereo,T=recorder\r\n", 0), 0u) << history;
+            EXPECT_NE(history.find("A=PCM,F=44100,W=16,M=stereo,T=libsndfile"), std::string::npos) << history;
+        }
+    }
+
+    // A stream's header has gone out before any of it could.
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+    std::thread reader([&] { readText(path("pipe")); });
+    const Outcome streamed = run({path("broadcast.wav"), path("pipe"), "--plugin", kBundle});
+    reader.join();
+    EXPECT_EQ(streamed.exitCode(), 0) << streamed.err;
+    EXPECT_NE(streamed.err.find("a stream cannot carry IN's cue points, broadcast (bext) chunk; they were dropped"),
+              std::string::npos)
+        << streamed.err;
+}
+
+// Every format libsndfile both reads and writes goes through the tool by OUT's extension, read from a file
+// and through a pipe, made here by libsndfile: with Bypass on, a lossless one comes back sample for sample; a
+// lossy one (re-encoded) at the same level and length give or take its codec's delay.
+TEST_F(RenderTest, EveryFormatGoesInFromFilesAndPipesAndOutByItsExtension) {
+    struct FormatCase {
+        const char* extension;
+        int format;
+        double tolerance; // largest sample difference; negative: lossy, compare levels and lengths
+    };
+    const FormatCase cases[] = {
+        {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.0},
+        {"wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 0.0},
+        {"wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 0.0},
+        {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 0.0},
+        {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 0.0},
+        {"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 0.0},
+        {"w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 0.0},
+        {"au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 0.0},
+        {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, -1.0},
+        {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, -1.0},
+        {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, -1.0},
+    };
+    auto rms = [](const Audio& audio) {
+        double sum = 0;
+        for (double x : audio.samples)
+            sum += x * x;
+        return std::sqrt(sum / static_cast<double>(std::max<std::size_t>(audio.samples.size(), 1)));
+    };
+    for (const FormatCase& c : cases) {
+        const std::string in = std::string("in.") + c.extension, out = std::string("out.") + c.extension;
+        SCOPED_TRACE(in);
+        writeAudio(path(in), testInput(2, 48000, 0.5, c.format));
+        const Outcome outcome =
+            run({path(in), path(out), "--plugin", kBundle, "--no-preroll", "--set", "Bypass=on", "-q"});
+        ASSERT_EQ(outcome.exitCode(), 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        const Audio input = readAudio(path(in)), output = readAudio(path(out));
+        EXPECT_EQ(output.format, c.format);
+        if (c.tolerance >= 0) {
+            ASSERT_EQ(output.frames(), input.frames());
+            EXPECT_LE(largestDifference(output.samples, input.samples), c.tolerance);
+        } else {
+            EXPECT_NEAR(static_cast<double>(output.frames()), static_cast<double>(input.frames()), 0.05 * 48000);
+            EXPECT_NEAR(20 * std::log10(rms(output) / rms(input)), 0.0, 0.5);
+        }
+
+        // Through a pipe, decoded as from the file.
+        ASSERT_EQ(run({path(in), path("file.wav"), "--plugin", kBundle, "--no-preroll", "-q"}).exitCode(), 0);
+        const Outcome piped =
+            runFed(Launch({"-", path("piped.wav"), "--plugin", kBundle, "--no-preroll", "-q"}), readText(path(in)));
+        ASSERT_EQ(piped.exitCode(), 0) << piped.err;
+        EXPECT_EQ(piped.err, "");
+        EXPECT_TRUE(readAudio(path("piped.wav")).samples == readAudio(path("file.wav")).samples);
+        for (const std::string& name : {in, out, std::string("file.wav"), std::string("piped.wav")})
+            fs::remove(path(name));
+    }
 }
 
 TEST_F(RenderTest, RendersTheTestSignalThroughTheBundleBuiltNextToIt) {

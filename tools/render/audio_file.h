@@ -1,6 +1,6 @@
 #pragma once
-// Audio files through libsndfile: WAV (RF64 when large), AIFF and FLAC, integer or float samples, mono or
-// stereo.
+// Audio files through libsndfile, mono or stereo: every format it reads, and the formats it writes as OUT's
+// extension names them (WAV becomes RF64 when large).
 
 #include "audio_source.h"
 #include "command_line.h"
@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,14 @@
 namespace norvel::render {
 
 class PendingFile;
+struct StreamInput;
+
+// What a file carries besides its samples, as libsndfile reads and writes it.
+struct Metadata {
+    std::vector<std::pair<int, std::string>> strings; // title, artist, ... by libsndfile's SF_STR_ ids
+    std::vector<SF_CUE_POINT> cues;                   // markers with their labels
+    std::vector<char> broadcast;                      // the broadcast-WAV bext chunk as SF_BROADCAST_INFO; empty: none
+};
 
 class AudioReader final : public AudioSource {
 public:
@@ -36,14 +45,14 @@ public:
     // Frames that the header announces but the file does not hold (known once read to the end).
     sf_count_t missingFrames() const;
     sf_count_t deliveredFrames() const { return delivered_; }
-    // The strings the file carries (title, artist, ...), by libsndfile's SF_STR_ ids.
-    std::vector<std::pair<int, std::string>> strings() const;
+    Metadata metadata() const;
     // Why the data ended before its end (the decoder's message), if it did.
     const std::string& breakOff() const { return breakOff_; }
 
 private:
     std::string path_;
     int fd_ = -1;
+    std::unique_ptr<StreamInput> stream_; // FLAC or CAF from a stream
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
     bool lengthKnown_ = false; // a regular file: its header's length can be checked against its data
@@ -58,14 +67,19 @@ struct OutputFormat {
     std::string note; // why the encoding differs from the input's, if it does
 };
 
-// The container that OUT's extension names (.wav, .aiff, .flac), else the input's (WAV for the test signal
-// written to standard output); the encoding that --format asks for, else the input's where the container
-// takes it, else 24-bit. Throws Failure(kExitUsage) for an extension of another kind, or a --format that
+// The container that OUT's extension names (any that libsndfile writes: .wav, .aiff, .flac, .ogg, .opus,
+// .mp3, ...), else the input's (WAV for the test signal written to standard output); the encoding that
+// --format asks for, else the input's where the container takes it (.mp3, .ogg and .opus name theirs), else 24-bit,
+// else the container's first. Throws Failure(kExitUsage) for an extension of another kind, or a --format that
 // the container cannot hold.
 OutputFormat outputFormat(std::optional<int> inputFormat, std::optional<SampleFormat> requested,
                           const std::string& outPath, int channels, int sampleRate);
 
-// The sample width of an integer encoding (16 for 16-bit PCM); 0 for float encodings.
+// The extensions OUT may end in, for --help.
+std::string writableExtensions();
+
+// The sample width of an integer encoding (16 for 16-bit PCM); 0 for the encodings that take float samples
+// (float, mu-law, ADPCM, Vorbis, ...).
 int integerBits(int format);
 
 class AudioWriter {
@@ -77,10 +91,10 @@ public:
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
-    // Sets the strings before any sample is written; returns the names of those the output cannot hold
-    // (a stream's header has gone out already).
-    std::vector<std::string> keepStrings(const std::vector<std::pair<int, std::string>>& strings);
-    // Float samples, for float encodings.
+    // Carries the input's metadata over, before any sample is written; returns the names of what the output
+    // cannot hold (a stream's header has gone out already).
+    std::vector<std::string> keep(const Metadata& metadata);
+    // Float samples, for float encodings and those libsndfile encodes itself (mu-law, Vorbis, ...).
     void write(const double* interleaved, sf_count_t count);
     // Integer samples in the top bits of 32, for integer encodings: written exactly as they are.
     void write(const std::int32_t* interleaved, sf_count_t count);
@@ -100,6 +114,7 @@ public:
     };
 
 private:
+    bool keepCueLabels(const std::vector<SF_CUE_POINT>& cues);
     void count(sf_count_t frames);
     [[noreturn]] void failWriting() const;
     [[noreturn]] void fail(const std::string& what) const;

@@ -22,13 +22,15 @@ options:
   --state FILE       load a state saved with --save-state before the --set values
   --preset PRESET    load a .vstpreset file before the --set values: a file, or a preset's name
                      from the VST 3 preset folders (~/.vst3/presets/NORVEL/Norvel VarnTesk,
-                     then the same under /usr/local/share/vst3/presets and /usr/share/vst3/presets)
+                     presets/NORVEL/Norvel VarnTesk beside the plug-in's bundle, as the release
+                     archive unpacks, then the same under /usr/local/share/vst3/presets and
+                     /usr/share/vst3/presets)
   --list-presets     list the presets found in those folders
   --save-state FILE  save the state with the --set values applied
   --no-preroll       start from the plug-in's power-on state; by default it first runs on silence
                      until every fade and glide has settled, as in a host that was already playing
   --format F         output samples: float32, float64, pcm24 or pcm16 (default: as IN where OUT's
-                     container takes it, else pcm24; pcm24 for the test signal)
+                     container takes it, else pcm24, else its codec; pcm24 for the test signal)
   --no-dither        truncate 16-bit output instead of adding reproducible triangular dither
   --out-dir DIR      write each input's output into DIR under the input's name; DIR is created
                      with its parents if need be
@@ -43,10 +45,13 @@ options:
   --                 the arguments after it are file names, even those that begin with -
 Options that take a value also take it as --option=VALUE.
 
-OUT's extension (.wav, .aiff, .flac) picks its container; without one, OUT keeps IN's. WAV outputs
-of 4 GiB or more are written as RF64. IN is never overwritten, and a file OUT appears only when it
-is complete; devices are written directly. WAV and FLAC go to pipes and sockets as they are
-rendered (a WAV header then says the length is unknown); AIFF, whose readers need its sizes, is
+IN may be in any format libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis and Opus, MP3, mu-law and
+A-law, ...), also from a pipe. OUT's extension picks its container (the list at the end); without
+one, OUT keeps IN's. Title, artist and the other tags, cue points with their labels and the
+broadcast-WAV (bext) chunk are carried over where OUT's container holds them; a warning names what
+was dropped. WAV outputs of 4 GiB or more are written as RF64. IN is never overwritten, and a file
+OUT appears only when it is complete; devices are written directly. WAV and FLAC go to pipes and
+sockets as they are rendered (a WAV header then says the length is unknown); other containers are
 finished in a temporary file first. A replaced OUT is a new file: it keeps the old file's mode
 (and owner and group where permitted), but hard links to the old file keep the old data. An
 existing OUT that you could not write is refused.

@@ -90,21 +90,28 @@ void checkOutputsSpareInputs(const Options& options) {
     }
 }
 
-// The standard VST 3 preset folders for Linux, the user's first.
-std::vector<std::string> presetFolders() {
+// Where presets are looked for: the user's VST 3 preset folder, the one beside the bundle that `module` belongs
+// to (the release archive unpacks the factory presets there, next to the bundle), then the system's.
+std::vector<std::string> presetFolders(const std::string& module) {
     constexpr const char* kPlace = "/presets/NORVEL/Norvel VarnTesk";
     std::vector<std::string> folders;
     if (const char* home = std::getenv("HOME"); home && *home)
         folders.push_back(std::string(home) + "/.vst3" + kPlace);
+    if (const std::string bundle = bundleOf(module); !bundle.empty()) {
+        const std::filesystem::path parent = std::filesystem::path(bundle).parent_path();
+        const std::string beside = (parent.empty() ? std::string(".") : parent.string()) + kPlace;
+        if (folders.empty() || folders.front() != beside) // not the bundle installed in ~/.vst3
+            folders.push_back(beside);
+    }
     folders.push_back(std::string("/usr/local/share/vst3") + kPlace);
     folders.push_back(std::string("/usr/share/vst3") + kPlace);
     return folders;
 }
 
 // Each preset's name and file, the first of a name winning.
-std::vector<std::pair<std::string, std::string>> installedPresets() {
+std::vector<std::pair<std::string, std::string>> installedPresets(const std::string& module) {
     std::vector<std::pair<std::string, std::string>> presets;
-    for (const std::string& folder : presetFolders()) {
+    for (const std::string& folder : presetFolders(module)) {
         std::error_code error;
         std::vector<std::pair<std::string, std::string>> here;
         for (const auto& entry : std::filesystem::directory_iterator(folder, error))
@@ -119,14 +126,14 @@ std::vector<std::pair<std::string, std::string>> installedPresets() {
 }
 
 // A file as given, else a preset of that name from the preset folders.
-std::string presetFile(const std::string& given) {
+std::string presetFile(const std::string& given, const std::string& module) {
     if (given.find('/') != std::string::npos || std::filesystem::exists(given))
         return given;
-    for (const auto& [name, file] : installedPresets())
+    for (const auto& [name, file] : installedPresets(module))
         if (name == given)
             return file;
     std::string folders;
-    for (const std::string& folder : presetFolders())
+    for (const std::string& folder : presetFolders(module))
         folders += (folders.empty() ? "" : ", ") + folder;
     throw Failure(kExitFile, "--preset \"" + given + "\": no such file, and no preset of that name in " + folders);
 }
@@ -190,6 +197,7 @@ void listParameters(const Plugin& plugin, FILE* to) {
 
 void printHelp(const Options& options) {
     std::fputs(kUsage, stdout);
+    std::printf("\nOUT's extension may be: %s\n", writableExtensions().c_str());
     try {
         PluginModule module(locateModule(options.plugin));
         Plugin plugin(module.factory());
@@ -247,7 +255,7 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
     }
     AudioWriter writer(out, format.format, source->channels(), source->sampleRate(), source->frames());
     if (reader)
-        if (const std::vector<std::string> lost = writer.keepStrings(reader->strings()); !lost.empty()) {
+        if (const std::vector<std::string> lost = writer.keep(reader->metadata()); !lost.empty()) {
             std::string names;
             for (const std::string& name : lost)
                 names += (names.empty() ? "" : ", ") + name;
@@ -299,7 +307,12 @@ int run(const Options& options) {
         return kExitDone;
     }
     if (options.listPresets) {
-        for (const auto& [name, file] : installedPresets())
+        std::string module; // without a plug-in, the presets in the standard folders
+        try {
+            module = locateModule(options.plugin);
+        } catch (const Failure&) {
+        }
+        for (const auto& [name, file] : installedPresets(module))
             std::printf("%-24s %s\n", name.c_str(), file.c_str());
         return kExitDone;
     }
@@ -308,13 +321,14 @@ int run(const Options& options) {
     std::optional<PendingFile> stateOut;
     if (!options.stateOut.empty())
         stateOut.emplace(options.stateOut, "--save-state");
+    const std::string modulePath = locateModule(options.plugin);
     std::vector<char> loaded;
     if (!options.stateIn.empty())
         loaded = readSmallFile(options.stateIn, "--state");
     if (!options.presetIn.empty())
-        loaded = readSmallFile(presetFile(options.presetIn), "--preset");
+        loaded = readSmallFile(presetFile(options.presetIn, modulePath), "--preset");
 
-    PluginModule module(locateModule(options.plugin));
+    PluginModule module(modulePath);
     std::vector<std::string> warnings;
     std::unique_ptr<Plugin> plugin = configuredPlugin(module, options, loaded, &warnings);
     for (const std::string& warning : warnings)

@@ -90,6 +90,11 @@ std::string locateModule(const std::string& bundle) {
                                  "\nbuild it, install it into one of those folders, or pass --plugin BUNDLE");
 }
 
+std::string bundleOf(const std::string& module) {
+    const auto at = module.rfind(kArchitectureFolder);
+    return at == std::string::npos || at == 0 ? std::string() : module.substr(0, at);
+}
+
 PluginModule::PluginModule(const std::string& modulePath) : module_(modulePath) {
     using host::Module;
     if (!module_.loaded())

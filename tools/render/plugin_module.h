@@ -14,6 +14,9 @@ namespace norvel::render {
 // place it looked, when there is none.
 std::string locateModule(const std::string& bundle);
 
+// The bundle folder that holds `module` (as locateModule returns it); empty for a module outside a bundle.
+std::string bundleOf(const std::string& module);
+
 // The module entered with its factory; at the end the factory is released, then the module is left and
 // unloaded.
 class PluginModule {
