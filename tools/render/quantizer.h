@@ -5,6 +5,7 @@
 // a render that leaves the audio alone (bypass, Mix 0, the module off) gives back a same-width input bit for
 // bit, and exact digital silence stays silent.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +52,7 @@ private:
     static double nearest(double level) { return std::fabs(level) < 0x1p51 ? nearestSmall(level) : std::nearbyint(level); }
 
     double clipped(double level) const {
-        return level > scale_ - 1.0 ? scale_ - 1.0 : level >= -scale_ ? level : -scale_; // also a NaN's end
+        return std::min(std::max(-scale_, level), scale_ - 1.0); // NaN ends at -scale_
     }
     std::int32_t toInt32(double level) const { return static_cast<std::int32_t>(clipped(level) * toInt32_); }
 

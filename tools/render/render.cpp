@@ -42,22 +42,34 @@ Two magnitude(Two x) {
 // Peak, RMS and how many samples lie beyond full scale, of all samples added.
 class Levels {
 public:
-    // Four running sums (two pairs), so that the additions do not wait for one another.
-    void add(const double* samples, std::size_t count) {
+    // Adds the samples; with `silenceNonFinite`, NaN and infinite samples are first replaced with silence, and the
+    // count of them is returned. Four running sums (two pairs), so that the additions do not wait for one another.
+    std::int64_t add(double* samples, std::size_t count, bool silenceNonFinite) {
+        constexpr double kLargest = std::numeric_limits<double>::max();
+        const TwoMasks keepAll = silenceNonFinite ? TwoMasks{} : ~TwoMasks{};
         Two peaks[2] = {{peak_, peak_}, {peak_, peak_}};
         Two sums[2] = {};
-        TwoMasks beyond = {};
+        TwoMasks beyond = {}, silenced = {};
         std::size_t i = 0;
         for (; i + 4 <= count; i += 4)
             for (int pair = 0; pair < 2; ++pair) {
-                const Two x = twoAt(samples + i + 2 * pair);
+                const Two read = twoAt(samples + i + 2 * pair);
+                const TwoMasks kept = (magnitude(read) <= kLargest) | keepAll;
+                const Two x = kept ? read : Two{};
+                std::memcpy(samples + i + 2 * pair, &x, sizeof x);
+                silenced -= ~kept;
                 peaks[pair] = peaks[pair] < magnitude(x) ? magnitude(x) : peaks[pair];
                 sums[pair] += x * x;
                 beyond -= magnitude(x) > 1.0;
             }
         double peak = std::max(std::max(peaks[0][0], peaks[0][1]), std::max(peaks[1][0], peaks[1][1]));
         double sum = sums[0][0];
+        std::int64_t silencedInTail = 0;
         for (; i < count; ++i) {
+            if (silenceNonFinite && !(std::fabs(samples[i]) <= kLargest)) {
+                samples[i] = 0.0;
+                ++silencedInTail;
+            }
             peak = std::max(peak, std::fabs(samples[i]));
             sum += samples[i] * samples[i];
             beyondFullScale_ += std::fabs(samples[i]) > 1.0;
@@ -66,6 +78,7 @@ public:
         sumOfSquares_ += (sum + sums[0][1]) + (sums[1][0] + sums[1][1]);
         beyondFullScale_ += beyond[0] + beyond[1];
         count_ += count;
+        return silenced[0] + silenced[1] + silencedInTail;
     }
     double peak() const { return peak_; }
     double rms() const { return count_ ? std::sqrt(sumOfSquares_ / static_cast<double>(count_)) : 0.0; }
@@ -77,27 +90,6 @@ private:
     std::size_t count_ = 0;
     std::int64_t beyondFullScale_ = 0;
 };
-
-// Replaces NaN and infinite samples with silence; returns how many there were.
-std::int64_t silenceNonFinite(double* samples, std::size_t count) {
-    constexpr double kLargest = std::numeric_limits<double>::max();
-    TwoMasks found = {};
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const Two x = twoAt(samples + i);
-        const TwoMasks finite = magnitude(x) <= kLargest;
-        found -= ~finite;
-        const Two kept = finite ? x : Two{};
-        std::memcpy(samples + i, &kept, sizeof kept);
-    }
-    std::int64_t total = found[0] + found[1];
-    for (; i < count; ++i)
-        if (!(std::fabs(samples[i]) <= kLargest)) {
-            samples[i] = 0.0;
-            ++total;
-        }
-    return total;
-}
 
 std::string clockText(double seconds) {
     const long whole = std::lround(seconds);
@@ -232,10 +224,9 @@ sf_count_t run(AudioSource& source, Plugin& plugin, AudioWriter& writer, const R
     sf_count_t done = 0;
     while (const sf_count_t frames = source.read(interleaved.data(), chunk)) {
         const auto samples = static_cast<std::size_t>(frames * channels);
-        report.nonFiniteSamples += silenceNonFinite(interleaved.data(), samples);
-        in.add(interleaved.data(), samples);
+        report.nonFiniteSamples += in.add(interleaved.data(), samples, true);
         blocks.process(interleaved.data(), static_cast<std::size_t>(frames));
-        out.add(interleaved.data(), samples);
+        out.add(interleaved.data(), samples, false);
         if (bits > 0) {
             quantize(interleaved.data(), integers.data(), samples);
             writer.write(integers.data(), frames);
