@@ -56,7 +56,8 @@ public:
                 const Two read = twoAt(samples + i + 2 * pair);
                 const TwoMasks kept = (magnitude(read) <= kLargest) | keepAll;
                 const Two x = kept ? read : Two{};
-                std::memcpy(samples + i + 2 * pair, &x, sizeof x);
+                if (silenceNonFinite)
+                    std::memcpy(samples + i + 2 * pair, &x, sizeof x);
                 silenced -= ~kept;
                 peaks[pair] = peaks[pair] < magnitude(x) ? magnitude(x) : peaks[pair];
                 sums[pair] += x * x;
