@@ -49,7 +49,9 @@ private:
     // Round half to even, as nearbyint does in the default rounding mode, without a call into libm: adding and taking
     // away 1.5 * 2^52 leaves no fraction. Exact within +-2^51, which holds every clipped level.
     static double nearestSmall(double level) { return (level + 0x1.8p52) - 0x1.8p52; }
-    static double nearest(double level) { return std::fabs(level) < 0x1p51 ? nearestSmall(level) : std::nearbyint(level); }
+    static double nearest(double level) {
+        return std::fabs(level) < 0x1p51 ? nearestSmall(level) : std::nearbyint(level);
+    }
 
     double clipped(double level) const {
         return std::min(std::max(-scale_, level), scale_ - 1.0); // NaN ends at -scale_

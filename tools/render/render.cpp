@@ -148,8 +148,12 @@ private:
 class HostFloatingPointModes {
 public:
 #if defined(__x86_64__)
-    HostFloatingPointModes() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
-    ~HostFloatingPointModes() { _mm_setcsr(saved_); }
+    HostFloatingPointModes() : saved_(_mm_getcsr()) {
+        _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
+    }
+    ~HostFloatingPointModes() {
+        _mm_setcsr(saved_);
+    }
 
 private:
     static constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
