@@ -56,7 +56,7 @@ public:
                 const Two read = twoAt(samples + i + 2 * pair);
                 const TwoMasks kept = (magnitude(read) <= kLargest) | keepAll;
                 const Two x = kept ? read : Two{};
-                if (silenceNonFinite)
+                if (!(kept[0] && kept[1])) // rare: most passes only read
                     std::memcpy(samples + i + 2 * pair, &x, sizeof x);
                 silenced -= ~kept;
                 peaks[pair] = peaks[pair] < magnitude(x) ? magnitude(x) : peaks[pair];
