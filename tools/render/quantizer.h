@@ -5,7 +5,9 @@
 // a render that leaves the audio alone (bypass, Mix 0, the module off) gives back a same-width input bit for
 // bit, and exact digital silence stays silent.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace norvel::render {
@@ -16,17 +18,26 @@ public:
     Quantizer(int bits, bool dither)
         : scale_(std::ldexp(1.0, bits - 1)), toInt32_(std::ldexp(1.0, 32 - bits)), dither_(dither) {}
 
-    // The sample as libsndfile's int functions take it: the output's integer in the top `bits` of 32, clipped
-    // at full scale.
-    std::int32_t operator()(double sample) {
-        double level = sample * scale_;
-        const double nearest = std::nearbyint(level);
-        if (std::fabs(level - nearest) <= kOnGrid)
-            level = nearest;
-        else
-            level = std::nearbyint(dither_ ? level + uniform() - uniform() : level);
-        level = level > scale_ - 1.0 ? scale_ - 1.0 : level >= -scale_ ? level : -scale_; // also a NaN's end
-        return static_cast<std::int32_t>(level * toInt32_);
+    // The samples as libsndfile's int functions take them: the output's integers in the top `bits` of 32,
+    // clipped at full scale.
+    void operator()(const double* samples, std::int32_t* out, std::size_t count) {
+        if (!dither_) {
+            // Undithered, a sample near the grid rounds to it anyway, and rounding commutes with clipping at whole
+            // steps: clipped first, one simple loop the compiler vectorises.
+            for (std::size_t i = 0; i < count; ++i)
+                out[i] = toInt32(nearestSmall(clipped(samples[i] * scale_)));
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const double level = samples[i] * scale_;
+            const double onGrid = nearest(level);
+            if (std::fabs(level - onGrid) <= kOnGrid) {
+                out[i] = toInt32(onGrid);
+                continue;
+            }
+            const double rise = uniform();
+            out[i] = toInt32(nearest(level + rise - uniform()));
+        }
     }
 
 private:
@@ -34,6 +45,18 @@ private:
     // (a finished cross-fade) has not processed the audio. A processed sample lands this close by chance once
     // in half a million.
     static constexpr double kOnGrid = 1e-6;
+
+    // Round half to even, as nearbyint does in the default rounding mode, without a call into libm: adding and taking
+    // away 1.5 * 2^52 leaves no fraction. Exact within +-2^51, which holds every clipped level.
+    static double nearestSmall(double level) { return (level + 0x1.8p52) - 0x1.8p52; }
+    static double nearest(double level) {
+        return std::fabs(level) < 0x1p51 ? nearestSmall(level) : std::nearbyint(level);
+    }
+
+    double clipped(double level) const {
+        return std::min(std::max(-scale_, level), scale_ - 1.0); // NaN ends at -scale_
+    }
+    std::int32_t toInt32(double level) const { return static_cast<std::int32_t>(clipped(level) * toInt32_); }
 
     // Uniform in [0, 1), from an xorshift generator.
     double uniform() {

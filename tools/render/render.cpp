@@ -4,10 +4,16 @@
 #include "plugin.h"
 #include "quantizer.h"
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,33 +25,71 @@ constexpr int kFileFrames = 16384;
 
 using Clock = std::chrono::steady_clock;
 
+// Two samples side by side (GCC's and Clang's vector extension): the per-sample passes below in SIMD on any target.
+using Two = double __attribute__((vector_size(16)));
+using TwoMasks = std::int64_t __attribute__((vector_size(16)));
+
+Two twoAt(const double* samples) {
+    Two two;
+    std::memcpy(&two, samples, sizeof two);
+    return two;
+}
+
+Two magnitude(Two x) {
+    return x < 0.0 ? -x : x;
+}
+
+// Peak, RMS and how many samples lie beyond full scale, of all samples added.
 class Levels {
 public:
-    // Four running sums, so that the additions do not wait for one another.
-    void add(const double* samples, std::size_t count) {
-        double peak = peak_;
-        double sums[4] = {};
+    // Adds the samples; with `silenceNonFinite`, NaN and infinite samples are first replaced with silence, and the
+    // count of them is returned. Four running sums (two pairs), so that the additions do not wait for one another.
+    std::int64_t add(double* samples, std::size_t count, bool silenceNonFinite) {
+        constexpr double kLargest = std::numeric_limits<double>::max();
+        const TwoMasks keepAll = silenceNonFinite ? TwoMasks{} : ~TwoMasks{};
+        Two peaks[2] = {{peak_, peak_}, {peak_, peak_}};
+        Two sums[2] = {};
+        TwoMasks beyond = {}, silenced = {};
         std::size_t i = 0;
         for (; i + 4 <= count; i += 4)
-            for (std::size_t lane = 0; lane < 4; ++lane) {
-                peak = std::max(peak, std::fabs(samples[i + lane]));
-                sums[lane] += samples[i + lane] * samples[i + lane];
+            for (int pair = 0; pair < 2; ++pair) {
+                const Two read = twoAt(samples + i + 2 * pair);
+                const TwoMasks kept = (magnitude(read) <= kLargest) | keepAll;
+                const Two x = kept ? read : Two{};
+                if (!(kept[0] && kept[1])) // rare: most passes only read
+                    std::memcpy(samples + i + 2 * pair, &x, sizeof x);
+                silenced -= ~kept;
+                peaks[pair] = peaks[pair] < magnitude(x) ? magnitude(x) : peaks[pair];
+                sums[pair] += x * x;
+                beyond -= magnitude(x) > 1.0;
             }
+        double peak = std::max(std::max(peaks[0][0], peaks[0][1]), std::max(peaks[1][0], peaks[1][1]));
+        double sum = sums[0][0];
+        std::int64_t silencedInTail = 0;
         for (; i < count; ++i) {
+            if (silenceNonFinite && !(std::fabs(samples[i]) <= kLargest)) {
+                samples[i] = 0.0;
+                ++silencedInTail;
+            }
             peak = std::max(peak, std::fabs(samples[i]));
-            sums[0] += samples[i] * samples[i];
+            sum += samples[i] * samples[i];
+            beyondFullScale_ += std::fabs(samples[i]) > 1.0;
         }
         peak_ = peak;
-        sumOfSquares_ += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        sumOfSquares_ += (sum + sums[0][1]) + (sums[1][0] + sums[1][1]);
+        beyondFullScale_ += beyond[0] + beyond[1];
         count_ += count;
+        return silenced[0] + silenced[1] + silencedInTail;
     }
     double peak() const { return peak_; }
     double rms() const { return count_ ? std::sqrt(sumOfSquares_ / static_cast<double>(count_)) : 0.0; }
+    std::int64_t beyondFullScale() const { return beyondFullScale_; }
 
 private:
     double peak_ = 0;
     double sumOfSquares_ = 0;
     std::size_t count_ = 0;
+    std::int64_t beyondFullScale_ = 0;
 };
 
 std::string clockText(double seconds) {
@@ -98,6 +142,25 @@ private:
     int width_ = 0;
 };
 
+// The floating-point modes audio hosts process in: subnormal results flushed to zero, subnormal operands read as
+// zero. The plug-in gives the same bits in any mode, but in these it leaves the flushing to the CPU rather than
+// doing it in software. They hold only while it runs: the tool's own arithmetic keeps the program's modes.
+class HostFloatingPointModes {
+public:
+#if defined(__x86_64__)
+    HostFloatingPointModes() : saved_(_mm_getcsr()) {
+        _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
+    }
+    ~HostFloatingPointModes() {
+        _mm_setcsr(saved_);
+    }
+
+private:
+    static constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+    const unsigned saved_;
+#endif
+};
+
 // Interleaved frames fed to the plug-in in blocks of the chosen size, in its sample type.
 template <typename Sample> class Blocks {
 public:
@@ -105,26 +168,37 @@ public:
 
     // Processes `frames` interleaved frames in place.
     void process(double* interleaved, std::size_t frames) {
-        const auto channels = block_.in.size();
+        if (block_.in.size() == 2)
+            processFrames<2>(interleaved, frames);
+        else
+            processFrames<1>(interleaved, frames);
+    }
+
+private:
+    // With the channel count known to the compiler, the copies between the interleaved frames and the channels
+    // are SIMD code.
+    template <std::size_t Channels> void processFrames(double* interleaved, std::size_t frames) {
         const auto blockSize = block_.in[0].size();
         for (std::size_t start = 0; start < frames; start += blockSize) {
             const std::size_t n = std::min(frames - start, blockSize);
-            double* first = interleaved + start * channels;
-            for (std::size_t c = 0; c < channels; ++c) {
+            double* first = interleaved + start * Channels;
+            for (std::size_t c = 0; c < Channels; ++c) {
                 Sample* in = block_.in[c].data();
                 for (std::size_t i = 0; i < n; ++i)
-                    in[i] = static_cast<Sample>(first[i * channels + c]);
+                    in[i] = static_cast<Sample>(first[i * Channels + c]);
             }
-            plugin_.process(block_, static_cast<Steinberg::int32>(n));
-            for (std::size_t c = 0; c < channels; ++c) {
+            {
+                const HostFloatingPointModes modes;
+                plugin_.process(block_, static_cast<Steinberg::int32>(n));
+            }
+            for (std::size_t c = 0; c < Channels; ++c) {
                 const Sample* out = block_.out[c].data();
                 for (std::size_t i = 0; i < n; ++i)
-                    first[i * channels + c] = out[i];
+                    first[i * Channels + c] = out[i];
             }
         }
     }
 
-private:
     Plugin& plugin_;
     host::Block<Sample> block_;
 };
@@ -155,25 +229,18 @@ sf_count_t run(AudioSource& source, Plugin& plugin, AudioWriter& writer, const R
     sf_count_t done = 0;
     while (const sf_count_t frames = source.read(interleaved.data(), chunk)) {
         const auto samples = static_cast<std::size_t>(frames * channels);
-        for (std::size_t i = 0; i < samples; ++i)
-            if (!std::isfinite(interleaved[i])) {
-                interleaved[i] = 0.0;
-                ++report.nonFiniteSamples;
-            }
-        in.add(interleaved.data(), samples);
+        report.nonFiniteSamples += in.add(interleaved.data(), samples, true);
         blocks.process(interleaved.data(), static_cast<std::size_t>(frames));
-        out.add(interleaved.data(), samples);
+        out.add(interleaved.data(), samples, false);
         if (bits > 0) {
-            for (std::size_t i = 0; i < samples; ++i) {
-                report.clippedSamples += std::fabs(interleaved[i]) > 1.0;
-                integers[i] = quantize(interleaved[i]);
-            }
+            quantize(interleaved.data(), integers.data(), samples);
             writer.write(integers.data(), frames);
         } else {
             writer.write(interleaved.data(), frames);
         }
         progress.update(done += frames);
     }
+    report.clippedSamples = bits > 0 ? out.beyondFullScale() : 0;
     report.elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     return done;
 }
