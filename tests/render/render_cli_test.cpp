@@ -693,6 +693,9 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
          2,
          {"Gain takes 0.0 to 36.0 dB, not \"abc\", e.g. --set Gain=27"},
          "getParamValueByString(Gain) returned kResultFalse"},
+        // A decoder that took these would hand the plug-in "30" and "3" followed by a lone surrogate.
+        {"an overlong form in the value", {"$in.wav", "$out.wav", "--set", "Gain=3\xC0\xB0"}, 2, {"Gain takes"}, ""},
+        {"a surrogate in the value", {"$in.wav", "$out.wav", "--set", "Gain=3\xED\xA0\x80"}, 2, {"Gain takes"}, ""},
         {"a choice that is not one",
          {"$in.wav", "$out.wav", "--set", "Meter Mode=Sideways"},
          2,
