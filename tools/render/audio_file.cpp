@@ -10,12 +10,17 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace norvel::render {
 namespace {
+
+// libsndfile keeps why an open failed in process-wide state, which another open may change: files of a batch
+// rendered at once are opened one at a time, each failure's reason read before the next open.
+std::mutex openingLock;
 
 bool isWave(int container) {
     return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
@@ -240,10 +245,15 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
         fail("is a folder, not an audio file");
     lengthKnown_ = S_ISREG(status.st_mode);
     const bool looksLikeAudio = lengthKnown_ && startsLikeAudio(fd_);
-    file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+    std::string reason;
+    {
+        const std::lock_guard<std::mutex> lock(openingLock);
+        file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+        if (!file_)
+            reason = sf_strerror(nullptr);
+    }
     if (!file_) {
         fd_ = -1; // libsndfile closes the descriptor of a file it fails to open
-        const std::string reason = sf_strerror(nullptr);
         fail(looksLikeAudio ? "the file is damaged: its header is cut off or broken (" + reason + ")"
                             : "not an audio file we can read (" + reason + ")");
     }
@@ -345,10 +355,16 @@ AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sample
     info.channels = channels;
     info.samplerate = sampleRate;
     stream_.out = &file;
-    file_ = file.streamed() ? sf_open_virtual(&kStreamIo, SFM_WRITE, &info, &stream_)
-                            : sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    std::string reason;
+    {
+        const std::lock_guard<std::mutex> lock(openingLock);
+        file_ = file.streamed() ? sf_open_virtual(&kStreamIo, SFM_WRITE, &info, &stream_)
+                                : sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE);
+        if (!file_)
+            reason = sf_strerror(nullptr);
+    }
     if (!file_)
-        fail(sf_strerror(nullptr));
+        fail(reason);
     // The PEAK chunk of float files carries the time of writing: without it, equal renders are equal files.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
