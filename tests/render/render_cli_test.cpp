@@ -613,7 +613,9 @@ std::string withoutSpeed(std::string text) {
 // the middle stops none of the others.
 TEST_F(RenderCliTest, FilesRenderedAtOnceGiveTheSameFilesMessagesAndExitCode) {
     fs::create_directory(path("in"));
+    // Two files cut short, each warned about once it is rendered.
     writeAudio(path("in/long.wav"), testInput(2, 44100, 2.0, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
+    fs::resize_file(path("in/long.wav"), fs::file_size(path("in/long.wav")) - 600);
     writeAudio(path("in/mono.flac"), testInput(1, 48000, 0.3, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     std::ofstream(path("in/bad.wav")) << "not audio";
     writeAudio(path("in/cut.wav"), testInput(2, 44100, 0.3, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
