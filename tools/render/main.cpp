@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <memory>
 #include <sched.h>
-#include <thread>
 #include <unistd.h>
 
 namespace norvel::render {
@@ -316,14 +315,13 @@ struct FileOutcome {
 // The processors this process may run on, as nproc counts them.
 int processorsAvailable() {
     cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
-// Renders every file (one, or a batch), --jobs at once, each through a plug-in instance of its own that starts from
-// the same state (`first` is the one already made). Each file's messages and summary are printed in the
-// batch's order; a failing file does not stop the others. Returns the first failing file's exit code.
+// Renders the file or the batch's files, --jobs of them at once, each through a plug-in instance of its own
+// that starts from the same state (`first`, the one already made, serves the first file). Each file's
+// messages and summary are printed in the batch's order; a failing file does not stop the others. Returns
+// the first failing file's exit code.
 int renderBatch(const Options& options, const PluginModule& module, const std::vector<char>& loaded,
                 std::unique_ptr<Plugin> first, FILE* info) {
     const std::vector<Job>& jobs = options.jobs;
