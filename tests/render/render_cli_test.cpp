@@ -12,7 +12,9 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <poll.h>
+#include <regex>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -563,23 +565,33 @@ TEST_F(RenderCliTest, ReplacedOutputsKeepTheirPermissionsAndNeedThemToBeWritten)
 
 TEST_F(RenderCliTest, SignalsEndTheRunCleanlyUnlessTheyWereIgnored) {
     writeAudio(path("long.wav"), testInput(1, 48000, 60.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    for (const char* copy : {"long2.wav", "long3.wav"})
+        fs::copy_file(path("long.wav"), path(copy));
+    fs::create_directory(path("out"));
     const std::set<std::string> before = workFiles();
     struct SignalCase {
         int signal;
         std::vector<int> ignored; // as nohup or a background job starts the tool
+        std::string jobs;         // a batch of three files, this many at once; empty: one file
     };
     const SignalCase cases[] = {
-        {SIGINT, {}},
-        {SIGTERM, {}},
-        {SIGHUP, {}},
-        {SIGQUIT, {}},
-        {SIGPIPE, {}},
-        {SIGHUP, {SIGHUP}},
-        {SIGINT, {SIGINT, SIGQUIT}},
+        {SIGINT, {}, ""},
+        {SIGTERM, {}, ""},
+        {SIGHUP, {}, ""},
+        {SIGQUIT, {}, ""},
+        {SIGPIPE, {}, ""},
+        {SIGHUP, {SIGHUP}, ""},
+        {SIGINT, {SIGINT, SIGQUIT}, ""},
+        {SIGTERM, {}, "3"},
+        {SIGINT, {}, "2"},
     };
     for (const SignalCase& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored.empty() ? "" : ", ignored"));
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored.empty() ? "" : ", ignored") +
+                     (c.jobs.empty() ? "" : ", --jobs " + c.jobs));
         Launch launch({path("long.wav"), path("out.wav"), "--plugin", kBundle, "--block", "64"});
+        if (!c.jobs.empty())
+            launch.args = {path("long.wav"), path("long2.wav"), path("long3.wav"), "--out-dir", path("out"), "--jobs",
+                           c.jobs,           "--plugin",        kBundle,           "--block",   "64"};
         launch.ignoredSignals = c.ignored;
         const pid_t pid = start(launch);
         // Signal once the output is being written.
@@ -634,6 +646,67 @@ TEST_F(RenderCliTest, ManyInputsGoToOneFolderAndEachFailureIsReported) {
     EXPECT_EQ(text.exitCode(), 0) << text.err;
     for (const std::string& name : {latin1, std::string("b.flac")})
         EXPECT_NE(text.out.find(path("new/out/" + name) + ": 0.10 s at"), std::string::npos) << text.out;
+}
+
+// What a run prints, with the one figure that depends on the machine's speed taken out.
+std::string withoutSpeed(std::string text) {
+    for (const std::regex& speed : {std::regex("; [0-9]+x real time"), std::regex("\"realTimeFactor\":[0-9.e+-]+")})
+        text = std::regex_replace(text, speed, "");
+    return text;
+}
+
+// Files rendered at once give what they give one at a time: the same bytes, the same messages and summaries
+// in the batch's order (the longest file first, so it finishes last), the same exit code; a failing file in
+// the middle stops none of the others.
+TEST_F(RenderCliTest, FilesRenderedAtOnceGiveTheSameFilesMessagesAndExitCode) {
+    fs::create_directory(path("in"));
+    // Two files cut short, each warned about once it is rendered.
+    writeAudio(path("in/long.wav"), testInput(2, 44100, 2.0, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
+    fs::resize_file(path("in/long.wav"), fs::file_size(path("in/long.wav")) - 600);
+    writeAudio(path("in/mono.flac"), testInput(1, 48000, 0.3, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    std::ofstream(path("in/bad.wav")) << "not audio";
+    writeAudio(path("in/cut.wav"), testInput(2, 44100, 0.3, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    fs::resize_file(path("in/cut.wav"), fs::file_size(path("in/cut.wav")) - 400);
+    writeAudio(path("in/short.aiff"), testInput(2, 96000, 0.2, SF_FORMAT_AIFF | SF_FORMAT_FLOAT));
+    const std::vector<std::string> names{"long.wav", "mono.flac", "bad.wav", "cut.wav", "short.aiff"};
+
+    for (const bool json : {false, true}) {
+        std::optional<Outcome> serial;
+        for (const std::string jobs : {"1", "3", ""}) { // "": as many as there are processors
+            SCOPED_TRACE((json ? "--json, --jobs " : "--jobs ") + (jobs.empty() ? "(default)" : jobs));
+            const std::string out = path("out" + jobs);
+            std::vector<std::string> args{"--out-dir", out,       "--plugin", kBundle,
+                                          "--set",     "Gain=36", "--format", "pcm16"};
+            for (const std::string& name : names)
+                args.push_back(path("in/" + name));
+            if (!jobs.empty())
+                args.insert(args.end(), {"--jobs", jobs});
+            if (json)
+                args.push_back("--json");
+            Outcome outcome = run(args);
+            EXPECT_EQ(outcome.exitCode(), 3) << outcome.err;
+            EXPECT_NE(outcome.err.find("bad.wav"), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find("cut.wav"), std::string::npos) << outcome.err;
+            for (std::string* text : {&outcome.out, &outcome.err}) {
+                *text = withoutSpeed(*text);
+                for (auto at = text->find(out); at != std::string::npos; at = text->find(out, at))
+                    text->replace(at, out.size(), "OUT");
+            }
+            if (!serial) {
+                serial = outcome;
+                continue;
+            }
+            EXPECT_EQ(outcome.out, serial->out);
+            EXPECT_EQ(outcome.err, serial->err);
+            for (const std::string& name : names) {
+                if (name == "bad.wav")
+                    continue;
+                EXPECT_EQ(readText(out + "/" + name), readText(path("out1/" + name))) << name;
+            }
+            EXPECT_FALSE(fs::exists(out + "/bad.wav"));
+        }
+        EXPECT_EQ(std::count(serial->out.begin(), serial->out.end(), '\n'), json ? 4 : 5) << serial->out;
+    }
 }
 
 TEST_F(RenderCliTest, FindsThePluginBesideItOrWhereVst3PluginsAreInstalled) {
@@ -717,6 +790,22 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
         {"unknown option", {"$in.wav", "$out.wav", "--gain", "3"}, 2, {"\"--gain\""}, ""},
         {"a switch given a value", {"$in.wav", "$out.wav", "--quiet=yes"}, 2, {"--quiet takes no value"}, ""},
         {"a block of no frames", {"$in.wav", "$out.wav", "--block=0"}, 2, {"--block"}, ""},
+        {"an option's value missing",
+         {"$in.wav", "$out.wav", "--plugin", kBundle, "--block"},
+         2,
+         {"--block needs a value"},
+         ""},
+        {"an unknown letter", {"$in.wav", "$out.wav", "-qx"}, 2, {"unknown option \"-x\""}, ""},
+        {"an abbreviation of several options",
+         {"$in.wav", "$out.wav", "--s=x"},
+         2,
+         {"\"--s\" could be --set, --state, --save-state"},
+         ""},
+        {"no jobs", {"$in.wav", "$out.wav", "--jobs", "0"}, 2, {"--jobs takes", "from 1 to 256, not \"0\""}, ""},
+        {"fewer than no jobs", {"$in.wav", "$out.wav", "--jobs", "-2"}, 2, {"--jobs takes", "not \"-2\""}, ""},
+        {"jobs in words", {"$in.wav", "$out.wav", "--jobs=two"}, 2, {"--jobs takes", "not \"two\""}, ""},
+        {"part of a job", {"$in.wav", "$out.wav", "--jobs=1.5"}, 2, {"--jobs takes", "not \"1.5\""}, ""},
+        {"more jobs than it runs", {"$in.wav", "$out.wav", "--jobs=257"}, 2, {"--jobs takes", "not \"257\""}, ""},
         {"state and preset", {"$in.wav", "$out.wav", "--state", "$a", "--preset", "$b"}, 2, {"give one"}, ""},
         {"standard input for a batch", {"-", "--out-dir", "$afolder"}, 2, {"--out-dir takes files"}, ""},
         {"IN is not audio", {"$notaudio.txt", "$out.wav"}, 3, {"notaudio.txt", "not an audio file"}, ""},
@@ -740,6 +829,9 @@ TEST_F(RenderCliTest, EveryFailureGivesItsExitCodeAndSaysWhatToDo) {
          2,
          {"Gain takes 0.0 to 36.0 dB, not \"abc\", e.g. --set Gain=27"},
          "getParamValueByString(Gain) returned kResultFalse"},
+        // A decoder that took these would hand the plug-in "30" and "3" followed by a lone surrogate.
+        {"an overlong form in the value", {"$in.wav", "$out.wav", "--set", "Gain=3\xC0\xB0"}, 2, {"Gain takes"}, ""},
+        {"a surrogate in the value", {"$in.wav", "$out.wav", "--set", "Gain=3\xED\xA0\x80"}, 2, {"Gain takes"}, ""},
         {"a choice that is not one",
          {"$in.wav", "$out.wav", "--set", "Meter Mode=Sideways"},
          2,

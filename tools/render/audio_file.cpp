@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +21,10 @@
 
 namespace norvel::render {
 namespace {
+
+// libsndfile keeps why an open failed in process-wide state, which another open may change: files of a batch
+// rendered at once are opened one at a time, each failure's reason read before the next open.
+std::mutex openingLock;
 
 bool isWave(int container) {
     return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
@@ -378,18 +383,25 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
         fail("is a folder, not an audio file");
     lengthKnown_ = S_ISREG(status.st_mode);
     const bool looksLikeAudio = lengthKnown_ && startsLikeAudio(fd_);
-    if (!lengthKnown_ && needsSeeking(fd_)) {
-        stream_ = std::make_unique<StreamInput>();
-        stream_->fd = fd_;
-        file_ = sf_open_virtual(&kStreamInputIo, SFM_READ, &info_, stream_.get());
-        stream_->headerRead = true;
-    } else {
-        file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+    // Peeked at before taking the lock: a pipe's writer may take its time.
+    const bool readThroughStream = !lengthKnown_ && needsSeeking(fd_);
+    std::string reason;
+    {
+        const std::lock_guard<std::mutex> lock(openingLock);
+        if (readThroughStream) {
+            stream_ = std::make_unique<StreamInput>();
+            stream_->fd = fd_;
+            file_ = sf_open_virtual(&kStreamInputIo, SFM_READ, &info_, stream_.get());
+            stream_->headerRead = true;
+        } else {
+            file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+            if (!file_)
+                fd_ = -1; // libsndfile closes the descriptor of a file it fails to open
+        }
         if (!file_)
-            fd_ = -1; // libsndfile closes the descriptor of a file it fails to open
+            reason = sf_strerror(nullptr);
     }
     if (!file_) {
-        const std::string reason = sf_strerror(nullptr);
         fail(looksLikeAudio ? "the file is damaged: its header is cut off or broken (" + reason + ")"
                             : "not an audio file we can read (" + reason + ")");
     }
@@ -547,10 +559,16 @@ AudioWriter::AudioWriter(PendingFile& file, int format, int channels, int sample
     info.channels = channels;
     info.samplerate = sampleRate;
     stream_.out = &file;
-    file_ = file.streamed() ? sf_open_virtual(&kStreamIo, SFM_WRITE, &info, &stream_)
-                            : sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    std::string reason;
+    {
+        const std::lock_guard<std::mutex> lock(openingLock);
+        file_ = file.streamed() ? sf_open_virtual(&kStreamIo, SFM_WRITE, &info, &stream_)
+                                : sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE);
+        if (!file_)
+            reason = sf_strerror(nullptr);
+    }
     if (!file_)
-        fail(sf_strerror(nullptr));
+        fail(reason);
     // The PEAK chunk of float files carries the time of writing: without it, equal renders are equal files.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <getopt.h>
 #include <set>
 
 namespace norvel::render {
@@ -35,6 +36,9 @@ options:
   --out-dir DIR      write each input's output into DIR under the input's name; DIR is created
                      with its parents if need be
   --block N          frames per process call, 1 to 65536 (default 512)
+  --jobs N           render N files of a batch at once, each through its own plug-in instance, 1 to
+                     256 (default: one per processor core); the outputs, messages and exit status
+                     are the same as one at a time
   --plugin BUNDLE    the .vst3 bundle folder or its .so (default: the first found beside this tool,
                      in $VST3_PATH, ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3)
   --json             print the summary as JSON, one object per output
@@ -43,7 +47,8 @@ options:
   --version          show the version
   -h, --help         show this help
   --                 the arguments after it are file names, even those that begin with -
-Options that take a value also take it as --option=VALUE.
+Options that take a value also take it as --option=VALUE; a long option may be shortened to any
+beginning that names no other (--verb).
 
 IN may be in any format libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis and Opus, MP3, mu-law and
 A-law, ...), also from a pipe. OUT's extension picks its container (the list at the end); without
@@ -68,13 +73,14 @@ Failure usage(const std::string& message) {
     return Failure(kExitUsage, message + " (see --help)");
 }
 
-int parseBlockSize(const std::string& text) {
+// `text` as a whole number from 1 to `highest`; `what` ("--block takes a whole number of frames") says what
+// the option wants when it is not one.
+int countFrom(const std::string& text, int highest, const std::string& what) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [next, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || next != end || value < 1 || value > kMaxBlockSize)
-        throw usage("--block takes a whole number of frames from 1 to " + std::to_string(kMaxBlockSize) + ", not \"" +
-                    text + "\"");
+    if (error != std::errc() || next != end || value < 1 || value > highest)
+        throw usage(what + " from 1 to " + std::to_string(highest) + ", not \"" + text + "\"");
     return value;
 }
 
@@ -100,44 +106,74 @@ Setting parseSetting(const std::string& text) {
     return setting;
 }
 
-struct Switch {
-    const char* name;
-    bool Options::*field;
-    bool value;
-};
-
-const Switch kSwitches[] = {
-    {"--list", &Options::list, true},         {"--list-presets", &Options::listPresets, true},
-    {"--quiet", &Options::quiet, true},       {"-q", &Options::quiet, true},
-    {"--verbose", &Options::verbose, true},   {"-v", &Options::verbose, true},
-    {"--json", &Options::json, true},         {"--no-preroll", &Options::preroll, false},
-    {"--no-dither", &Options::dither, false}, {"--version", &Options::version, true},
-    {"--help", &Options::help, true},         {"-h", &Options::help, true},
-};
-
 // What the command line says before it is checked as a whole.
 struct Parsed {
     Options options;
     std::string testSignalOut;
 };
 
-// The options that take a value, each given at most once except --set.
-struct Valued {
+// Every option: its long name, whether it takes a value, what it does, and its one-letter form if it has one.
+struct Rule {
     const char* name;
+    bool takesValue;
     void (*apply)(Parsed&, const std::string&);
+    char letter = 0;
 };
 
-const Valued kValued[] = {
-    {"--set", [](Parsed& p, const std::string& v) { p.options.settings.push_back(parseSetting(v)); }},
-    {"--state", [](Parsed& p, const std::string& v) { p.options.stateIn = v; }},
-    {"--preset", [](Parsed& p, const std::string& v) { p.options.presetIn = v; }},
-    {"--save-state", [](Parsed& p, const std::string& v) { p.options.stateOut = v; }},
-    {"--plugin", [](Parsed& p, const std::string& v) { p.options.plugin = v; }},
-    {"--block", [](Parsed& p, const std::string& v) { p.options.blockSize = parseBlockSize(v); }},
-    {"--format", [](Parsed& p, const std::string& v) { p.options.format = parseFormat(v); }},
-    {"--test-signal", [](Parsed& p, const std::string& v) { p.testSignalOut = v; }},
-    {"--out-dir", [](Parsed& p, const std::string& v) { p.options.outDir = v; }},
+const Rule kRules[] = {
+    {"set", true, [](Parsed& p, const std::string& v) { p.options.settings.push_back(parseSetting(v)); }},
+    {"state", true, [](Parsed& p, const std::string& v) { p.options.stateIn = v; }},
+    {"preset", true, [](Parsed& p, const std::string& v) { p.options.presetIn = v; }},
+    {"save-state", true, [](Parsed& p, const std::string& v) { p.options.stateOut = v; }},
+    {"plugin", true, [](Parsed& p, const std::string& v) { p.options.plugin = v; }},
+    {"block", true,
+     [](Parsed& p, const std::string& v) {
+         p.options.blockSize = countFrom(v, kMaxBlockSize, "--block takes a whole number of frames");
+     }},
+    {"jobs", true,
+     [](Parsed& p, const std::string& v) {
+         p.options.parallelJobs = countFrom(v, kMaxParallelJobs, "--jobs takes how many files to render at once");
+     }},
+    {"format", true, [](Parsed& p, const std::string& v) { p.options.format = parseFormat(v); }},
+    {"test-signal", true, [](Parsed& p, const std::string& v) { p.testSignalOut = v; }},
+    {"out-dir", true, [](Parsed& p, const std::string& v) { p.options.outDir = v; }},
+    {"list", false, [](Parsed& p, const std::string&) { p.options.list = true; }},
+    {"list-presets", false, [](Parsed& p, const std::string&) { p.options.listPresets = true; }},
+    {"json", false, [](Parsed& p, const std::string&) { p.options.json = true; }},
+    {"no-preroll", false, [](Parsed& p, const std::string&) { p.options.preroll = false; }},
+    {"no-dither", false, [](Parsed& p, const std::string&) { p.options.dither = false; }},
+    {"version", false, [](Parsed& p, const std::string&) { p.options.version = true; }},
+    {"quiet", false, [](Parsed& p, const std::string&) { p.options.quiet = true; }, 'q'},
+    {"verbose", false, [](Parsed& p, const std::string&) { p.options.verbose = true; }, 'v'},
+    {"help", false, [](Parsed& p, const std::string&) { p.options.help = true; }, 'h'},
 };
+constexpr int kRuleCount = sizeof kRules / sizeof kRules[0];
+
+// What getopt_long returns for a rule: its letter, else a number above every letter.
+int valueOf(int rule) {
+    return kRules[rule].letter ? kRules[rule].letter : 256 + rule;
+}
+
+// The rule of a value getopt_long returned; -1 for an unknown letter.
+int ruleOf(int value) {
+    for (int rule = 0; rule < kRuleCount; ++rule)
+        if (valueOf(rule) == value)
+            return rule;
+    return -1;
+}
+
+// getopt_long takes any unambiguous beginning of a long option; this names what an ambiguous one could be.
+std::string unknownOption(const std::string& given) {
+    const std::string typed = given.substr(0, given.find('='));
+    std::string candidates;
+    for (const Rule& rule : kRules)
+        if (typed.size() > 2 && std::string("--") + rule.name != typed &&
+            std::string(rule.name).compare(0, typed.size() - 2, typed, 2) == 0)
+            candidates += (candidates.empty() ? "" : ", ") + std::string("--") + rule.name;
+    if (candidates.find(',') != std::string::npos)
+        return "\"" + typed + "\" could be " + candidates;
+    return "unknown option \"" + typed + "\"";
+}
 
 std::string baseName(const std::string& path) {
     std::string trimmed = path;
@@ -165,52 +201,50 @@ const char* sampleFormatName(SampleFormat format) {
 Options parseCommandLine(int argc, const char* const* argv) {
     Parsed parsed;
     Options& options = parsed.options;
-    std::string& testSignalOut = parsed.testSignalOut;
+    const std::string& testSignalOut = parsed.testSignalOut;
     const std::string& outDir = options.outDir;
     std::vector<std::string> positional;
     std::set<std::string> given;
-    bool optionsEnded = false;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            positional.push_back(arg); // "-" included: standard input or output
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::optional<std::string> attached; // --option=VALUE
-        const auto equals = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            attached = arg.substr(equals + 1);
-            arg.resize(equals);
-        }
-
-        bool known = false;
-        for (const Switch& s : kSwitches)
-            if (arg == s.name) {
-                if (attached)
-                    throw usage(arg + " takes no value");
-                options.*s.field = s.value;
-                known = true;
-            }
-        for (const Valued& v : kValued)
-            if (arg == v.name) {
-                if (!attached && i + 1 == argc)
-                    throw usage(arg + " needs a value");
-                const std::string value = attached ? *attached : argv[++i];
-                if (value.empty())
-                    throw usage(arg + " needs a non-empty value");
-                if (arg != "--set" && !given.insert(arg).second)
-                    throw usage(arg + " is given twice");
-                v.apply(parsed, value);
-                known = true;
-            }
-        if (!known)
-            throw usage("unknown option \"" + arg + "\"");
+    // '-': file names come back in place, as value 1, whatever POSIXLY_CORRECT says; ':': a missing value
+    // comes back as ':'. getopt_long prints nothing of its own.
+    std::string letters = "-:";
+    std::vector<option> longOptions;
+    for (int rule = 0; rule < kRuleCount; ++rule) {
+        longOptions.push_back(
+            {kRules[rule].name, kRules[rule].takesValue ? required_argument : no_argument, nullptr, valueOf(rule)});
+        if (kRules[rule].letter)
+            letters += kRules[rule].letter;
     }
+    longOptions.push_back({});
+    opterr = 0;
+    // In its '-' mode getopt_long reorders nothing, so the array stays as it was handed in.
+    char* const* args = const_cast<char* const*>(argv);
+    for (int value; (value = getopt_long(argc, args, letters.c_str(), longOptions.data(), nullptr)) != -1;) {
+        if (value == 1) {
+            positional.push_back(optarg); // "-" included: standard input or output
+            continue;
+        }
+        // optopt: the option given without its value or with one it does not take, an unknown letter, or 0
+        // for a long option that is unknown or ambiguous.
+        const int rule = ruleOf(value == ':' || value == '?' ? optopt : value);
+        const std::string name = rule >= 0 ? std::string("--") + kRules[rule].name : std::string();
+        if (value == ':')
+            throw usage(name + " needs a value");
+        if (value == '?' && rule >= 0)
+            throw usage(name + " takes no value");
+        if (value == '?')
+            throw usage(optopt ? "unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\""
+                               : unknownOption(argv[optind - 1]));
+        const std::string text = optarg ? optarg : "";
+        if (optarg && text.empty())
+            throw usage(name + " needs a non-empty value");
+        if (optarg && name != "--set" && !given.insert(name).second)
+            throw usage(name + " is given twice");
+        kRules[rule].apply(parsed, text);
+    }
+    for (int i = optind; i < argc; ++i) // after "--"
+        positional.push_back(argv[i]);
     if (options.help || options.version || options.listPresets)
         return options;
 

@@ -43,8 +43,12 @@ struct Options {
     std::string outDir; // created with its parents before the batch
     std::string plugin; // empty: searched for
     int blockSize = 512;
+    int parallelJobs = 0; // --jobs: files of a batch rendered at once; 0: one per processor this process may use
     std::optional<SampleFormat> format; // none: the input's own where OUT's container takes it
 };
+
+// The most files --jobs renders at once.
+constexpr int kMaxParallelJobs = 256;
 
 extern const char kUsage[];
 

@@ -10,6 +10,7 @@
 #include "plugin_module.h"
 #include "render.h"
 #include "report.h"
+#include "run_in_order.h"
 #include "test_signal.h"
 
 #include "varntesk_version.h"
@@ -22,20 +23,39 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sched.h>
 #include <unistd.h>
 
 namespace norvel::render {
 namespace {
 
-void warn(const std::string& message) {
-    std::fprintf(stderr, "varntesk-render: warning: %s\n", message.c_str());
-}
+// Where a file's warnings and errors go: to standard error at once, or, while several files render at once,
+// kept until the files before it have been reported, so that lines never mix and come in the batch's order.
+class Messages {
+public:
+    explicit Messages(bool keep) : keep_(keep) {}
 
-void printFailure(const Failure& failure, bool verbose) {
-    std::fprintf(stderr, "varntesk-render: %s\n", failure.what());
-    if (verbose && !failure.detail.empty())
-        std::fprintf(stderr, "  (%s)\n", failure.detail.c_str());
-}
+    void say(const std::string& line) {
+        if (keep_)
+            kept_ += line + "\n";
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    void warn(const std::string& message) { say("varntesk-render: warning: " + message); }
+    void fail(const Failure& failure, bool verbose) {
+        say(std::string("varntesk-render: ") + failure.what());
+        if (verbose && !failure.detail.empty())
+            say("  (" + failure.detail + ")");
+    }
+    void release() {
+        std::fputs(kept_.c_str(), stderr);
+        kept_.clear();
+    }
+
+private:
+    const bool keep_;
+    std::string kept_;
+};
 
 // Outputs must never land on an input, whatever names it (a path, a link, "-" or a redirection of a standard
 // stream), nor two outputs on one file; only --save-state may update the --state file it was loaded from.
@@ -220,15 +240,9 @@ std::string untouchedBecause(const Plugin& plugin) {
     return std::string();
 }
 
-struct Context {
-    const Options& options;
-    FILE* info;
-    bool settingsShown = false; // the applied settings go with the first summary // where summaries go: stderr when the
-                                // audio goes to standard output
-};
-
-void renderJob(Context& context, const Job& job, Plugin& plugin) {
-    const Options& options = context.options;
+// Renders one file; returns its summary, to be printed after the applied settings' line when it is the first
+// text summary of the run (empty with -q).
+std::string renderJob(const Options& options, const Job& job, Plugin& plugin, Messages& messages, bool showProgress) {
     std::unique_ptr<AudioSource> source;
     std::optional<int> inputFormat;
     AudioReader* reader = nullptr;
@@ -243,7 +257,7 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
     const OutputFormat format =
         outputFormat(inputFormat, options.format, job.output, source->channels(), source->sampleRate());
     if (!format.note.empty())
-        warn("OUT \"" + job.output + "\": " + format.note);
+        messages.warn("OUT \"" + job.output + "\": " + format.note);
     PendingFile out(job.output, "OUT", AudioWriter::streamable(format.format));
     try {
         plugin.prepare(source->channels(), source->sampleRate(), options.blockSize);
@@ -259,8 +273,8 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
             std::string names;
             for (const std::string& name : lost)
                 names += (names.empty() ? "" : ", ") + name;
-            warn("OUT \"" + job.output + "\": " + (out.streamed() ? "a stream" : "this container") +
-                 " cannot carry IN's " + names + "; they were dropped");
+            messages.warn("OUT \"" + job.output + "\": " + (out.streamed() ? "a stream" : "this container") +
+                          " cannot carry IN's " + names + "; they were dropped");
         }
 
     RenderSettings settings;
@@ -268,33 +282,93 @@ void renderJob(Context& context, const Job& job, Plugin& plugin) {
     settings.preroll = options.preroll;
     settings.dither = options.dither;
     settings.outputFormat = format.format;
-    settings.showProgress = !options.quiet && isatty(STDERR_FILENO);
+    settings.showProgress = showProgress;
     const RenderReport result = render(*source, plugin, writer, settings);
     writer.close();
     out.commit();
 
     const std::int64_t missing = reader ? reader->missingFrames() : 0;
     if (missing > 0)
-        warn("IN \"" + job.input + "\": premature end of data: " + std::to_string(missing) +
-             " frames that the header announces are missing (the file is cut off)");
+        messages.warn("IN \"" + job.input + "\": premature end of data: " + std::to_string(missing) +
+                      " frames that the header announces are missing (the file is cut off)");
     else if (reader && !reader->breakOff().empty())
-        warn("IN \"" + job.input + "\": the data breaks off after " + std::to_string(reader->deliveredFrames()) +
-             " frames (" + reader->breakOff() + "); what was there was rendered");
+        messages.warn("IN \"" + job.input + "\": the data breaks off after " +
+                      std::to_string(reader->deliveredFrames()) + " frames (" + reader->breakOff() +
+                      "); what was there was rendered");
     if (result.nonFiniteSamples > 0)
-        warn("IN \"" + job.input + "\": " + std::to_string(result.nonFiniteSamples) +
-             " samples are not finite numbers (NaN or infinite); they were rendered as silence");
+        messages.warn("IN \"" + job.input + "\": " + std::to_string(result.nonFiniteSamples) +
+                      " samples are not finite numbers (NaN or infinite); they were rendered as silence");
     if (const std::string untouched = untouchedBecause(plugin); result.clippedSamples > 0)
-        warn("OUT \"" + job.output + "\": " + std::to_string(result.clippedSamples) +
-             " samples clipped at full scale (out peak " + dbfsText(result.outputPeak) + "); " +
-             (untouched.empty() ? "lower Gain or Input Gain, or write float samples with --format float32"
-                                : "the input itself goes beyond full scale (" + untouched +
-                                      "), so write float samples with --format float32"));
+        messages.warn("OUT \"" + job.output + "\": " + std::to_string(result.clippedSamples) +
+                      " samples clipped at full scale (out peak " + dbfsText(result.outputPeak) + "); " +
+                      (untouched.empty() ? "lower Gain or Input Gain, or write float samples with --format float32"
+                                         : "the input itself goes beyond full scale (" + untouched +
+                                               "), so write float samples with --format float32"));
     if (options.json)
-        std::fprintf(context.info, "%s\n", summaryJson(job, plugin, result, missing).c_str());
-    else if (!options.quiet)
-        std::fprintf(context.info, "%s%s%s\n", context.settingsShown ? "" : (appliedSettings(plugin) + "\n").c_str(),
-                     options.jobs.size() > 1 ? (job.output + ": ").c_str() : "", summaryLine(result).c_str());
-    context.settingsShown = true;
+        return summaryJson(job, plugin, result, missing);
+    if (options.quiet)
+        return std::string();
+    return (options.jobs.size() > 1 ? job.output + ": " : std::string()) + summaryLine(result);
+}
+
+// How one file of a batch went.
+struct FileOutcome {
+    explicit FileOutcome(bool keepMessages) : messages(keepMessages) {}
+    Messages messages;
+    std::string summary;
+    ExitCode exitCode = kExitDone;
+    std::exception_ptr unexpected; // a fault of this tool, which ends the run
+};
+
+// The processors this process may run on, as nproc counts them.
+int processorsAvailable() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// Renders the file or the batch's files, --jobs of them at once, each through a plug-in instance of its own
+// that starts from the same state (`first`, the one already made, serves the first file). Each file's
+// messages and summary are printed in the batch's order; a failing file does not stop the others. Returns
+// the first failing file's exit code.
+int renderBatch(const Options& options, const PluginModule& module, const std::vector<char>& loaded,
+                std::unique_ptr<Plugin> first, FILE* info) {
+    const std::vector<Job>& jobs = options.jobs;
+    const int threads = std::min({options.parallelJobs ? options.parallelJobs : processorsAvailable(), kMaxParallelJobs,
+                                  static_cast<int>(jobs.size())});
+    const bool showProgress = threads == 1 && !options.quiet && isatty(STDERR_FILENO);
+    const std::string settingsLine = options.json || options.quiet ? std::string() : appliedSettings(*first) + "\n";
+    std::vector<FileOutcome> outcomes(jobs.size(), FileOutcome(threads > 1));
+
+    auto work = [&](std::size_t i) {
+        FileOutcome& outcome = outcomes[i];
+        try {
+            std::unique_ptr<Plugin> plugin =
+                i == 0 ? std::move(first) : configuredPlugin(module, options, loaded, nullptr);
+            outcome.summary = renderJob(options, jobs[i], *plugin, outcome.messages, showProgress);
+        } catch (const Failure& failure) {
+            outcome.messages.fail(failure, options.verbose);
+            outcome.exitCode = failure.code;
+        } catch (...) {
+            outcome.unexpected = std::current_exception();
+        }
+    };
+    int exitCode = kExitDone;
+    bool settingsShown = false;
+    auto report = [&](std::size_t i) {
+        FileOutcome& outcome = outcomes[i];
+        if (outcome.unexpected)
+            std::rethrow_exception(outcome.unexpected);
+        outcome.messages.release();
+        if (exitCode == kExitDone)
+            exitCode = outcome.exitCode;
+        if (outcome.exitCode != kExitDone)
+            return;
+        if (!outcome.summary.empty())
+            std::fprintf(info, "%s%s\n", settingsShown ? "" : settingsLine.c_str(), outcome.summary.c_str());
+        settingsShown = true;
+    };
+    runInOrder(jobs.size(), threads, work, report);
+    return exitCode;
 }
 
 int run(const Options& options) {
@@ -332,7 +406,7 @@ int run(const Options& options) {
     std::vector<std::string> warnings;
     std::unique_ptr<Plugin> plugin = configuredPlugin(module, options, loaded, &warnings);
     for (const std::string& warning : warnings)
-        warn(warning);
+        Messages(false).warn(warning);
     if (stateOut) {
         const std::vector<char> state = plugin->saveState();
         stateOut->write(state.data(), state.size());
@@ -356,23 +430,7 @@ int run(const Options& options) {
         if (error)
             throw Failure(kExitFile, "--out-dir \"" + options.outDir + "\": " + error.message());
     }
-    Context context{options, info};
-    int exitCode = kExitDone;
-    for (const Job& job : options.jobs) {
-        try {
-            // Every input starts from the same plug-in state.
-            if (!plugin)
-                plugin = configuredPlugin(module, options, loaded, nullptr);
-            renderJob(context, job, *plugin);
-        } catch (const Failure& failure) {
-            if (options.jobs.size() == 1)
-                throw;
-            printFailure(failure, options.verbose);
-            if (exitCode == kExitDone)
-                exitCode = failure.code;
-        }
-        plugin.reset();
-    }
+    const int exitCode = renderBatch(options, module, loaded, std::move(plugin), info);
     if (stateOut && exitCode == kExitDone)
         stateOut->commit();
     return exitCode;
@@ -393,7 +451,7 @@ int main(int argc, char** argv) {
         verbose = options.verbose;
         return run(options);
     } catch (const Failure& failure) {
-        printFailure(failure, verbose);
+        Messages(false).fail(failure, verbose);
         return failure.code;
     } catch (const std::exception& unexpected) {
         // Caught so that the stack unwinds and no temporary file stays behind.

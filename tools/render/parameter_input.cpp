@@ -4,10 +4,10 @@
 #include "parameter_notes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <strings.h>
 
 namespace norvel::render {
 
@@ -15,13 +15,9 @@ using Parameter = Plugin::Parameter;
 
 namespace {
 
+// Case ignored, as the C locale (which this tool never leaves) folds it.
 bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 // A number at the start of a text ("36.0", "-1.7 dB", "+3"), if there is one.

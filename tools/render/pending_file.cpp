@@ -1,14 +1,18 @@
 #include "pending_file.h"
 
+#include "command_line.h"
 #include "failure.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <tuple>
@@ -17,36 +21,45 @@
 namespace norvel::render {
 namespace {
 
-// Temporary files that a termination signal must remove. The handler may only read this table, so the
-// paths live in fixed storage and a slot is marked used only once its file exists.
-constexpr int kSlots = 2; // the audio output and the saved state
+// Temporary files that a termination signal must remove, one slot for each file that can be pending at once.
+// The handler may run on any thread and only reads the table. A slot's state says whether its path names a
+// file; while a thread creates, renames or removes that file the slot is Changing, and a handler on another
+// thread waits for the outcome (the changing thread holds the signals off, so it never waits for itself).
+constexpr int kSlots = kMaxParallelJobs + 1; // each file a batch renders at once, and the saved state
+enum SlotState : int { kFree, kChanging, kUsed };
 char temporaryPaths[kSlots][PATH_MAX];
-volatile std::sig_atomic_t slotUsed[kSlots];
+std::atomic<int> slotState[kSlots];
+std::atomic<bool> terminating{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal handler may only use lock-free atomics");
 
 const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 extern "C" void removeTemporaries(int signal) {
-    for (int i = 0; i < kSlots; ++i)
-        if (slotUsed[i])
+    terminating = true; // no thread makes another temporary file from now on
+    for (int i = 0; i < kSlots; ++i) {
+        while (slotState[i] == kChanging) {
+        }
+        if (slotState[i] == kUsed)
             unlink(temporaryPaths[i]);
+    }
     raise(signal); // the handler was reset to the default: end the way the signal asks
 }
 
 // A signal that the tool was started with ignored (nohup, a background job) stays ignored.
 void installSignalHandlers() {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    struct sigaction action {};
-    action.sa_handler = removeTemporaries;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kTerminationSignals) {
-        struct sigaction inherited {};
-        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN)
-            sigaction(signal, &action, nullptr);
-    }
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_handler = removeTemporaries;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (int signal : kTerminationSignals) {
+            struct sigaction inherited {};
+            if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN)
+                sigaction(signal, &action, nullptr);
+        }
+    });
 }
 
 // Holds the termination signals off while a slot and its file change together.
@@ -57,9 +70,9 @@ public:
         sigemptyset(&set);
         for (int signal : kTerminationSignals)
             sigaddset(&set, signal);
-        sigprocmask(SIG_BLOCK, &set, &previous_);
+        pthread_sigmask(SIG_BLOCK, &set, &previous_);
     }
-    ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 private:
     sigset_t previous_;
@@ -95,6 +108,38 @@ std::string followLinks(std::string path) {
         path = target[0] == '/' ? target : folderOf(path) + "/" + target;
     }
     return path;
+}
+
+// A new file from the mkostemp pattern, entered in a free slot of the table before a signal can strike: its
+// descriptor and slot, or -1 and the error.
+int createTemporary(const std::string& pattern, int& slot, int& error) {
+    SignalBlock block;
+    int claimed = 0;
+    for (int free = kFree; claimed < kSlots && !slotState[claimed].compare_exchange_strong(free, kChanging); ++claimed)
+        free = kFree;
+    if (claimed == kSlots)
+        throw std::logic_error("more pending files than cleanup slots");
+    if (terminating) { // a signal handler on another thread is removing the temporaries and ends the run
+        slotState[claimed] = kFree;
+        for (;;)
+            pause();
+    }
+    std::memcpy(temporaryPaths[claimed], pattern.c_str(), pattern.size() + 1);
+    const int fd = mkostemp(temporaryPaths[claimed], O_CLOEXEC);
+    error = errno;
+    slotState[claimed] = fd >= 0 ? kUsed : kFree;
+    slot = fd >= 0 ? claimed : -1;
+    return fd;
+}
+
+// The process's umask, read once: reading it means setting it, which would race with other threads doing so.
+mode_t creationMask() {
+    static const mode_t mask = [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return mask;
+    }();
+    return mask;
 }
 
 bool canSeek(int fd) {
@@ -179,44 +224,27 @@ void PendingFile::openRenamed(const std::string& target) {
         fail("the name is longer than the file system allows (" + std::to_string(longestName) + " bytes a name, " +
              std::to_string(PATH_MAX - 1) + " a path)");
     // A file the user could not open for writing is not replaced either, although the folder would allow it.
-    struct stat existing {};
-    const std::optional<struct stat> replaced =
-        stat(target.c_str(), &existing) == 0 ? std::optional<struct stat>(existing) : std::nullopt;
-    if (replaced && access(target.c_str(), W_OK) != 0)
+    struct stat replaced {};
+    const bool replacing = stat(target.c_str(), &replaced) == 0;
+    if (replacing && access(target.c_str(), W_OK) != 0)
         fail(errorText(errno) + ": the existing file is not writable, so it is not replaced");
 
     installSignalHandlers();
-    int slot = 0;
-    while (slot < kSlots && slotUsed[slot])
-        ++slot;
-    if (slot == kSlots)
-        throw std::logic_error("more pending files than cleanup slots");
     int error = 0;
-    {
-        SignalBlock block;
-        std::memcpy(temporaryPaths[slot], temporary.c_str(), temporary.size() + 1);
-        fd_ = mkostemp(temporaryPaths[slot], O_CLOEXEC);
-        error = errno;
-        if (fd_ >= 0) {
-            slotUsed[slot] = 1;
-            slot_ = slot;
-        }
-    }
+    fd_ = createTemporary(temporary, slot_, error);
     if (fd_ < 0)
         fail("cannot create a file in the folder \"" + folder + "\": " + errorText(error));
 
     // mkostemp makes the file private. A file that replaces another keeps its mode, and its owner and group
     // where the user may give them; a new file gets the permissions of any newly created file.
     mode_t mode = 0;
-    if (replaced) {
+    if (replacing) {
         // Where neither is permitted, the file is this user's, with the mode still saying who else may read it.
-        [[maybe_unused]] const bool ownershipKept = fchown(fd_, replaced->st_uid, replaced->st_gid) == 0 ||
-                                                    fchown(fd_, static_cast<uid_t>(-1), replaced->st_gid) == 0;
-        mode = replaced->st_mode & 0777;
+        [[maybe_unused]] const bool ownershipKept = fchown(fd_, replaced.st_uid, replaced.st_gid) == 0 ||
+                                                    fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+        mode = replaced.st_mode & 0777;
     } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~creationMask();
     }
     if (fchmod(fd_, mode) != 0) {
         const int error = errno;
@@ -238,8 +266,9 @@ void PendingFile::discard() {
     streamFd_ = -1;
     if (slot_ >= 0) {
         SignalBlock block;
+        slotState[slot_] = kChanging;
         unlink(temporaryPaths[slot_]);
-        slotUsed[slot_] = 0;
+        slotState[slot_] = kFree;
         slot_ = -1;
     }
 }
@@ -282,9 +311,12 @@ void PendingFile::commit() {
     if (kind_ != Kind::Renamed)
         return;
     SignalBlock block;
-    if (rename(temporaryPaths[slot_], target_.c_str()) != 0)
-        fail("cannot move the finished file into place: " + errorText(errno));
-    slotUsed[slot_] = 0;
+    slotState[slot_] = kChanging;
+    const bool moved = rename(temporaryPaths[slot_], target_.c_str()) == 0;
+    const int error = errno;
+    slotState[slot_] = moved ? kFree : kUsed;
+    if (!moved)
+        fail("cannot move the finished file into place: " + errorText(error));
     slot_ = -1;
 }
 

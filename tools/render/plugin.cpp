@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iconv.h>
 #include <optional>
 
 namespace norvel::render {
@@ -17,68 +18,53 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-// UTF-16 from the plug-in to UTF-8; a stray surrogate becomes U+FFFD.
-std::string toUtf8(const TChar* text, std::size_t capacity) {
-    std::string out;
-    for (std::size_t i = 0; i < capacity && text[i]; ++i) {
-        char32_t c = static_cast<char16_t>(text[i]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < capacity && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(text[++i]) - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+// `size` bytes converted by iconv from one encoding to another. A sequence that is not valid in `from` is
+// replaced by `replacement`, `unit` bytes of it at a time, or gives nothing when there is no replacement.
+std::optional<std::string> recoded(const char* to, const char* from, const char* bytes, std::size_t size,
+                                   const char* replacement = nullptr, std::size_t unit = 1) {
+    const iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::optional<std::string> out(std::in_place);
+    char* in = const_cast<char*>(bytes);
+    while (size > 0 && out) {
+        char buffer[256];
+        char* next = buffer;
+        std::size_t room = sizeof buffer;
+        const bool invalid =
+            iconv(converter, &in, &size, &next, &room) == static_cast<std::size_t>(-1) && errno != E2BIG;
+        out->append(buffer, next);
+        if (invalid && !replacement) {
+            out.reset();
+        } else if (invalid) {
+            *out += replacement;
+            const std::size_t skipped = std::min(unit, size);
+            in += skipped;
+            size -= skipped;
         }
     }
+    iconv_close(converter);
     return out;
+}
+
+// UTF-16 from the plug-in to UTF-8; a stray surrogate becomes U+FFFD.
+std::string toUtf8(const TChar* text, std::size_t capacity) {
+    std::size_t length = 0;
+    while (length < capacity && text[length])
+        ++length;
+    return recoded("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(text), length * sizeof(TChar), "\uFFFD",
+                   sizeof(TChar))
+        .value_or(std::string());
 }
 
 // UTF-8 from the command line to UTF-16 for the plug-in; nothing when the bytes are not valid UTF-8.
 std::optional<std::u16string> toUtf16(const std::string& text) {
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i++]);
-        int extra = 0;
-        char32_t c = lead;
-        char32_t smallest = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1, c = lead & 0x1F, smallest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, c = lead & 0x0F, smallest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, c = lead & 0x07, smallest = 0x10000;
-        } else if (lead >= 0x80) {
-            return std::nullopt;
-        }
-        for (; extra > 0; --extra) {
-            if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-                return std::nullopt;
-            c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-        }
-        // Overlong forms and surrogates are not characters.
-        if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-            return std::nullopt;
-        if (c >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
+    const std::optional<std::string> bytes = recoded("UTF-16LE", "UTF-8", text.data(), text.size());
+    if (!bytes)
+        return std::nullopt;
+    std::u16string wide(bytes->size() / sizeof(char16_t), u'\0');
+    std::memcpy(wide.data(), bytes->data(), bytes->size());
+    return wide;
 }
 
 std::string trimmed(const std::string& text) {
