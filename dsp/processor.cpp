@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <limits>
 
 namespace kt514 {
 
@@ -278,12 +279,20 @@ void Processor::processBlock(const Sample* inputLeft, const Sample* inputRight, 
     Build<InstructionSet::Baseline>::run(*this, Channels, mode, cpuFlushes, inputLeft, inputRight, outputLeft,
                                          outputRight, count);
 #else
-    // On other targets the chain is the build.
+    // On other targets the chain is the build. 32-bit outputs are bounded to the largest finite float, as the x86-64
+    // builds bound them (in the same order of comparisons, NaN included), so that none overflows to infinity.
+    constexpr double kLargestFloat = std::numeric_limits<float>::max();
+    const auto toSample = [](double x) {
+        if (sizeof(Sample) == sizeof(double))
+            return static_cast<Sample>(x);
+        const double atLeast = x > -kLargestFloat ? x : -kLargestFloat;
+        return static_cast<Sample>(atLeast < kLargestFloat ? atLeast : kLargestFloat);
+    };
     for (std::uint64_t i = 0; i < count; ++i) {
         const Frame out = chainFrame(inputLeft[i], Channels == 2 ? inputRight[i] : 0.0, Channels);
-        outputLeft[i] = static_cast<Sample>(out[0]);
+        outputLeft[i] = toSample(out[0]);
         if (Channels == 2)
-            outputRight[i] = static_cast<Sample>(out[1]);
+            outputRight[i] = toSample(out[1]);
     }
 #endif
 }

@@ -109,6 +109,8 @@ private:
     // One frame through the chain, stage by stage (dsp/processor_chain.cpp): what the processor computes. The
     // second channel's sample is ignored in mono.
     Frame chainFrame(double left, double right, int channels) noexcept;
+    // The chain's lo-fi band for one channel's sample.
+    static double loFiBand(ChannelState& c, double x) noexcept;
 
     struct ChannelPair; // both channels' filter and detector state side by side (dsp/channel_pair.h)
 

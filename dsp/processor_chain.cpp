@@ -14,13 +14,13 @@ namespace {
 double usable(double x) {
     return std::isfinite(x) ? std::min(std::max(x, -1e100), 1e100) : 0.0;
 }
+} // namespace
 
-// The lo-fi band: two one-pole high passes, subtracted, two one-pole low passes and the presence peak.
-double loFiBand(Processor::ChannelState& c, double x) {
+// Two one-pole high passes, subtracted, two one-pole low passes and the presence peak.
+double Processor::loFiBand(ChannelState& c, double x) noexcept {
     const double highPassed = flushSubnormal(x - c.loFiHighPassB.tick(c.loFiHighPassA.tick(x)));
     return c.loFiPeak.tick(c.loFiLowPassB.tick(c.loFiLowPassA.tick(highPassed)));
 }
-} // namespace
 
 Processor::Frame Processor::chainFrame(double left, double right, int channels) noexcept {
     if (parameters_.bypass)

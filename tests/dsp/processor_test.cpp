@@ -8,7 +8,9 @@
 #include "test_signal.h"
 
 #include <gtest/gtest.h>
+#if defined(__x86_64__)
 #include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -614,23 +616,50 @@ template <typename Sample> void expectReferenceBehaviour(int channels, Access::I
 
 // The floating-point control word's modes for the thread while the blocks run: as programs start; with the CPU
 // flushing subnormal results to zero, with and without treating subnormal operands as zero, as audio hosts run; and
-// with subnormal operands treated as zero alone.
+// with subnormal operands treated as zero alone (on ARM one bit does both, so there are two modes).
 class FloatingPointModes {
 public:
-    explicit FloatingPointModes(unsigned modes) : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~kHostModes) | modes); }
-    ~FloatingPointModes() { _mm_setcsr(saved_); }
+#if defined(__x86_64__)
+    // MXCSR's bits.
+    static constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+    static constexpr unsigned kAll[] = {0u, kFlushToZero | kDenormalsAreZero, kFlushToZero, kDenormalsAreZero};
+#else
+    // FPCR's FZ bit flushes subnormal operands and results alike: there is no separate denormals-are-zero.
+    static constexpr unsigned kFlushToZero = 1u << 24, kDenormalsAreZero = 0;
+    static constexpr unsigned kAll[] = {0u, kFlushToZero};
+#endif
+
+    explicit FloatingPointModes(unsigned modes) : saved_(read()) {
+        write((saved_ & ~(kFlushToZero | kDenormalsAreZero)) | modes);
+    }
+    ~FloatingPointModes() {
+        write(saved_);
+    }
     FloatingPointModes(const FloatingPointModes&) = delete;
     FloatingPointModes& operator=(const FloatingPointModes&) = delete;
 
-    static constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040, kHostModes = 0x8040;
-
 private:
+#if defined(__x86_64__)
+    static unsigned read() {
+        return _mm_getcsr();
+    }
+    static void write(unsigned word) {
+        _mm_setcsr(word);
+    }
+#else
+    static unsigned read() {
+        return __builtin_aarch64_get_fpcr();
+    }
+    static void write(unsigned word) {
+        __builtin_aarch64_set_fpcr(word);
+    }
+#endif
+
     unsigned saved_;
 };
 
 TEST(Blocks, MatchTheFrameByFrameChainBitForBit) {
-    for (unsigned modes : {0u, FloatingPointModes::kFlushToZero | FloatingPointModes::kDenormalsAreZero,
-                           FloatingPointModes::kFlushToZero, FloatingPointModes::kDenormalsAreZero}) {
+    for (unsigned modes : FloatingPointModes::kAll) {
         const FloatingPointModes running(modes);
         for (Access::InstructionSet set : Access::runnableInstructionSets(Processor(48000.0))) {
             for (int channels : {1, 2}) {
@@ -702,8 +731,6 @@ private:
                        {Parameter::InputGain, "Input Gain"},
                        {Parameter::MeterMode, "Meter Mode"},
                        {Parameter::Bypass, "Bypass"}};
-    static constexpr unsigned kModes[] = {0u, FloatingPointModes::kFlushToZero | FloatingPointModes::kDenormalsAreZero,
-                                          FloatingPointModes::kFlushToZero, FloatingPointModes::kDenormalsAreZero};
 
     double randomValue() {
         const double special[] = {0.0, 1.0, 0.5, 0.4999999, 0.25, 0.75, -1.0, 2.0, kNaN, kInf, -kInf, 1e-310};
@@ -741,7 +768,7 @@ private:
         const int kind = random_.below(6);
         const double level = std::pow(10.0, -static_cast<double>(random_.below(150)) / 20.0);
         const bool inPlace = random_.chance(0.3);
-        const unsigned modes = random_.pick(kModes);
+        const unsigned modes = random_.pick(FloatingPointModes::kAll);
         log("block of " + std::to_string(n) + (sizeof(Sample) == 8 ? " doubles, " : " floats, ") +
             (channels_ == 1 ? "mono, " : "stereo, ") + "signal " + std::to_string(kind) + " at " +
             std::to_string(level) + (inPlace ? ", in place" : "") +

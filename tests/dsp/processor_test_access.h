@@ -3,7 +3,6 @@
 // Access to the processor's internals for tests of coefficients and history, and to its frame-by-frame chain
 // (dsp/processor_chain.cpp), against which the optimised block processing is checked bit for bit.
 
-#include "dsp/channel_pair.h"
 #include "dsp/processor.h"
 
 #include <cstdint>
@@ -33,10 +32,10 @@ struct ProcessorTestAccess {
 
     // Outputs of channel 0's lo-fi filter for a unit impulse, starting from its current history.
     static std::vector<double> loFiImpulseResponse(const Processor& p, int length) {
-        Processor::ChannelPair working(p.channels_);
+        Processor::ChannelState working = p.channels_[0];
         std::vector<double> response;
         for (int i = 0; i < length; ++i)
-            response.push_back(working.loFi.tick<lanes::Flushes<false>>(lanes::Pair{i == 0 ? 1.0 : 0.0, 0.0})[0]);
+            response.push_back(Processor::loFiBand(working, i == 0 ? 1.0 : 0.0));
         return response;
     }
 

@@ -12,8 +12,12 @@
 namespace norvel::render {
 namespace {
 
-// Where a bundle keeps its module for this platform.
+// Where a bundle keeps its module for the processor this tool runs on.
+#if defined(__aarch64__)
+constexpr char kArchitectureFolder[] = "/Contents/aarch64-linux/";
+#else
 constexpr char kArchitectureFolder[] = "/Contents/x86_64-linux/";
+#endif
 
 bool isFolder(const std::string& path) {
     struct stat status {};
