@@ -16,7 +16,28 @@ namespace {
 
 using namespace rendertest;
 
-class RenderTest : public RenderFixture {};
+class RenderTest : public RenderFixture {
+protected:
+    // A stereo 44.1-kHz file of `format`, open for the test to write samples and metadata into.
+    SNDFILE* createStereo(const std::string& name, int format) {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = format;
+        return sf_open(path(name).c_str(), SFM_WRITE, &info);
+    }
+    // IN rendered into a FIFO that a reader drains: a stream, whose header goes out before the first sample, so
+    // the render warns that IN's `dropped` could not be carried.
+    void expectStreamDrops(const std::string& in, const std::string& dropped) {
+        EXPECT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+        std::thread reader([&] { readText(path("pipe")); });
+        const Outcome streamed = run({path(in), path("pipe"), "--plugin", kBundle});
+        reader.join();
+        EXPECT_EQ(streamed.exitCode(), 0) << streamed.err;
+        EXPECT_NE(streamed.err.find("a stream cannot carry IN's " + dropped + "; they were dropped"), std::string::npos)
+            << streamed.err;
+    }
+};
 
 // A --set argument, the parameter it names and the normalized value it must give.
 struct Change {
@@ -492,11 +513,7 @@ TEST_F(RenderTest, TagsAreCarriedOver) {
         {SF_STR_TITLE, "Night Drive"}, {SF_STR_ARTIST, "Somebody"}, {SF_STR_COMMENT, "take 3"}, {SF_STR_DATE, "2026"}};
     auto writeTagged = [&](const std::string& name, int format) {
         const Audio audio = testInput(2, 44100, 0.1, format);
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = format;
-        SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
+        SNDFILE* file = createStereo(name, format);
         ASSERT_NE(file, nullptr);
         for (const auto& [id, text] : tags)
             sf_set_string(file, id, text.c_str());
@@ -527,14 +544,7 @@ TEST_F(RenderTest, TagsAreCarriedOver) {
         EXPECT_EQ(tagsOf(out), tags);
         EXPECT_EQ(readAudio(path(out)).frames(), 4410u);
     }
-    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
-    std::thread reader([&] { readText(path("pipe")); });
-    const Outcome streamed = run({path("in.wav"), path("pipe"), "--plugin", kBundle});
-    reader.join();
-    EXPECT_EQ(streamed.exitCode(), 0) << streamed.err;
-    EXPECT_NE(streamed.err.find("a stream cannot carry IN's title, artist, comment, date; they were dropped"),
-              std::string::npos)
-        << streamed.err;
+    expectStreamDrops("in.wav", "title, artist, comment, date");
 }
 
 // Cue points with their labels and the broadcast-WAV bext chunk reach the output where its container holds
@@ -550,11 +560,7 @@ TEST_F(RenderTest, CuePointsAndTheBroadcastChunkAreCarriedOver) {
     const std::vector<Marker> markers = {{1, 441, "verse"}, {2, 2205, "chorus"}, {7, 4000, ""}};
     auto write = [&](const std::string& name, int format, bool broadcast) {
         const Audio audio = testInput(2, 44100, 0.1, format);
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = format;
-        SNDFILE* file = sf_open(path(name).c_str(), SFM_WRITE, &info);
+        SNDFILE* file = createStereo(name, format);
         ASSERT_NE(file, nullptr);
         SF_CUES cues{};
         cues.cue_count = static_cast<std::uint32_t>(markers.size());
@@ -659,15 +665,7 @@ TEST_F(RenderTest, CuePointsAndTheBroadcastChunkAreCarriedOver) {
         }
     }
 
-    // A stream's header has gone out before any of it could.
-    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
-    std::thread reader([&] { readText(path("pipe")); });
-    const Outcome streamed = run({path("broadcast.wav"), path("pipe"), "--plugin", kBundle});
-    reader.join();
-    EXPECT_EQ(streamed.exitCode(), 0) << streamed.err;
-    EXPECT_NE(streamed.err.find("a stream cannot carry IN's cue points, broadcast (bext) chunk; they were dropped"),
-              std::string::npos)
-        << streamed.err;
+    expectStreamDrops("broadcast.wav", "cue points, broadcast (bext) chunk");
 }
 
 // Every format libsndfile both reads and writes goes through the tool by OUT's extension, read from a file
