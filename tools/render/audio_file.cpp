@@ -182,11 +182,15 @@ std::size_t peek(int fd, unsigned char* bytes, std::size_t size) {
     return static_cast<std::size_t>(std::max<ssize_t>(got, 0));
 }
 
-// FLAC and CAF: libsndfile's own reading of a stream fails on them, as their readers seek in the header.
-bool needsSeeking(int fd) {
+// The streams libsndfile cannot read by itself, which are read through the bytes that have arrived: FLAC and CAF,
+// whose readers seek in the header, and MP3 (an ID3 tag or a frame's sync bits first), whose reader over a pipe
+// reads outside its own buffer (libsndfile 1.2.0).
+bool readsThroughArrivedBytes(int fd) {
     unsigned char magic[4] = {};
-    return peek(fd, magic, sizeof magic) == sizeof magic &&
-           (std::memcmp(magic, "fLaC", 4) == 0 || std::memcmp(magic, "caff", 4) == 0);
+    if (peek(fd, magic, sizeof magic) != sizeof magic)
+        return false;
+    const bool mpeg = std::memcmp(magic, "ID3", 3) == 0 || (magic[0] == 0xFF && (magic[1] & 0xE0) == 0xE0);
+    return mpeg || std::memcmp(magic, "fLaC", 4) == 0 || std::memcmp(magic, "caff", 4) == 0;
 }
 
 std::uint32_t little32(const unsigned char* p) {
@@ -384,7 +388,7 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
     lengthKnown_ = S_ISREG(status.st_mode);
     const bool looksLikeAudio = lengthKnown_ && startsLikeAudio(fd_);
     // Peeked at before taking the lock: a pipe's writer may take its time.
-    const bool readThroughStream = !lengthKnown_ && needsSeeking(fd_);
+    const bool readThroughStream = !lengthKnown_ && readsThroughArrivedBytes(fd_);
     std::string reason;
     {
         const std::lock_guard<std::mutex> lock(openingLock);

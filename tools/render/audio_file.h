@@ -52,7 +52,7 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
-    std::unique_ptr<StreamInput> stream_; // FLAC or CAF from a stream
+    std::unique_ptr<StreamInput> stream_; // FLAC, CAF or MP3 from a stream
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
     bool lengthKnown_ = false; // a regular file: its header's length can be checked against its data
