@@ -325,7 +325,7 @@ int Processor::meterMode() const {
 
 double Processor::meterNeedle() const {
     if (meterMode() == 1)
-        return -portable::log10(1.0 - parameters_.slay + reductionMeter_.value);
+        return -portable::log10(reductionDepth());
     return 1.1111 - 2.0 * std::max(0.0556, levelMeter_.value);
 }
 

@@ -94,9 +94,11 @@ public:
 
     // 0 input level, 1 gain reduction, 2 output level.
     int meterMode() const;
-    // Mode 1: -log10(1 - slay + reduction follower), +infinity when that is 0.
+    // Mode 1: -log10(reductionDepth()), +infinity when that is 0.
     // Modes 0 and 2: 1.1111 - 2 max(0.0556, level follower).
     double meterNeedle() const;
+    // 1 - slay + reduction follower: mode 1's needle before its logarithm.
+    double reductionDepth() const { return 1.0 - parameters_.slay + reductionMeter_.value; }
     StateSnapshot state() const;
 
 private:

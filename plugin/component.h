@@ -103,8 +103,14 @@ private:
     // Both threads: what the host, the editor and saved state see.
     std::array<std::atomic<double>, kParameterCount> controllerValues;
 
-    // Audio thread writes after each block, the editor reads.
-    LatestValue<MeterSnapshot> meter;
+    // Audio thread writes after each block, the editor reads. The reading thread turns the follower into
+    // decibels, so that the audio thread takes no logarithm.
+    struct MeterFollower {
+        double value = 1;        // mode 1: the processor's reduction depth (1 while it reads nothing); else the level
+        std::int32_t mode = -1;  // as MeterSnapshot's
+        std::int64_t timeMs = 0; // as MeterSnapshot's
+    };
+    LatestValue<MeterFollower> meter;
 
     // A state load waiting for the audio thread to apply it to the processor.
     StateHandoff loadedState;

@@ -186,27 +186,35 @@ void Component::publishMeter() {
     const bool bypassed = processorValues[kBypassSlot] >= 0.5;
     const bool moduleOn = processorValues[kModuleOnSlot] >= 0.5;
 
-    double decibels = 0;
-    if (mode == 1) {
-        const double needle = processor.meterNeedle();
-        if (!bypassed && moduleOn && std::isfinite(needle))
-            decibels = 20.0 * std::max(needle, 0.0);
-    } else {
-        const double level = processor.state().levelMeter;
-        decibels = 20.0 * kt514::portable::log10(level > 0.000001 ? level : 0.000001); // NaN reads as the floor
-    }
+    double value = 0;
+    if (mode == 1)
+        value = !bypassed && moduleOn ? processor.reductionDepth() : 1.0; // a depth of 1 reads 0 dB
+    else
+        value = processor.state().levelMeter;
     const std::int32_t snapshotMode = bypassed && mode != 1 ? -1 : mode;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 
-    meter.publish({decibels, snapshotMode, nowMs});
+    meter.publish({value, snapshotMode, nowMs});
 }
 
 bool Component::readMeterSnapshot(MeterSnapshot& out) const {
+    MeterFollower follower;
     std::uint64_t version = 0;
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (meter.read(out, version))
-            return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!meter.read(follower, version))
+            continue;
+        double decibels = 0;
+        if (follower.mode == 1) {
+            const double needle = -kt514::portable::log10(follower.value);
+            decibels = std::isfinite(needle) ? 20.0 * std::max(needle, 0.0) : 0.0;
+        } else {
+            const double level = follower.value;
+            decibels = 20.0 * kt514::portable::log10(level > 0.000001 ? level : 0.000001); // NaN reads as the floor
+        }
+        out = {decibels, follower.mode, follower.timeMs};
+        return true;
+    }
     return false;
 }
 
