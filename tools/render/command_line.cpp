@@ -32,7 +32,8 @@ options:
                      until every fade and glide has settled, as in a host that was already playing
   --format F         output samples: float32, float64, pcm24 or pcm16 (default: as IN where OUT's
                      container takes it, else pcm24, else its codec; pcm24 for the test signal)
-  --no-dither        truncate 16-bit output instead of adding reproducible triangular dither
+  --no-dither        round 8- and 16-bit output to the nearest step without the reproducible
+                     triangular dither they get by default
   --out-dir DIR      write each input's output into DIR under the input's name; DIR is created
                      with its parents if need be
   --block N          frames per process call, 1 to 65536 (default 512)
